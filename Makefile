@@ -1,0 +1,63 @@
+# ZOT build. `make` builds build/ZOT.COM and the host build of the core;
+# `make test` runs every test rig through CTest; `make demo` shows ZOT in DOSBox.
+
+BUILD    := build
+DOSOBJ   := $(BUILD)/dos
+HOSTDIR  := $(BUILD)/host
+JOBS     ?= $(shell nproc)
+
+# Core sources compile unchanged for DOS and for the host; the platform seam
+# lives in platform/dos and platform/host.
+CORE_SRC := $(wildcard installer/*.cpp redirector/*.cpp resident/*.cpp text/*.cpp dos/*.cpp)
+DOS_SRC  := $(CORE_SRC) $(wildcard platform/dos/*.cpp)
+DOS_ASM  := $(wildcard installer/*.S resident/*.S platform/dos/*.S)
+DOS_OBJS := $(patsubst %.cpp,$(DOSOBJ)/%.o,$(DOS_SRC)) $(patsubst %.S,$(DOSOBJ)/%.o,$(DOS_ASM))
+
+# 16-bit real mode through g++ -m16: 32-bit code with size prefixes, 386 and later.
+DOS_CXX   := g++
+DOS_FLAGS := -m16 -march=i386 -Os -ffreestanding -nostdlib -fno-exceptions -fno-rtti \
+             -fno-pic -fno-asynchronous-unwind-tables -fno-stack-protector \
+             -fno-threadsafe-statics -mregparm=3 -fno-jump-tables -ffunction-sections \
+             -fdata-sections -fno-common -std=c++17 -Wall -Wextra -Werror -I.
+LDSCRIPT  := platform/dos/zot.ld
+
+.PHONY: all dos host test demo bench dist clean deps
+
+all: dos host
+
+deps:
+	@sh scripts/deps.sh
+
+dos: $(BUILD)/ZOT.COM
+
+$(DOSOBJ)/%.o: %.cpp
+	@mkdir -p $(dir $@)
+	$(DOS_CXX) $(DOS_FLAGS) -MMD -MP -c $< -o $@
+
+$(DOSOBJ)/%.o: %.S
+	@mkdir -p $(dir $@)
+	$(DOS_CXX) -m16 -march=i386 -I. -MMD -MP -c $< -o $@
+
+$(BUILD)/ZOT.COM: $(DOS_OBJS) $(LDSCRIPT)
+	ld -m elf_i386 -T $(LDSCRIPT) -Map $(BUILD)/zot.map -o $@ $(DOS_OBJS)
+	@echo "ZOT.COM: $$(stat -c %s $@) bytes"
+
+-include $(DOS_OBJS:.o=.d)
+
+# DOS test clients used by the DOSBox rig.
+-include tests/dosbox/clients.mk
+
+host: $(BUILD)/ZOT.COM $(DOS_CLIENTS)
+	@cmake -S . -B $(HOSTDIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(HOSTDIR) -j $(JOBS)
+
+test: deps
+	@$(MAKE) --no-print-directory all
+	cd $(HOSTDIR) && ctest --output-on-failure -j $(JOBS)
+
+demo: deps
+	@$(MAKE) --no-print-directory all
+	@sh scripts/demo.sh
+
+clean:
+	rm -rf $(BUILD)

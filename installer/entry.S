@@ -1,0 +1,74 @@
+/* Program entry: DOS starts a .COM at 100h with CS = DS = ES = SS = PSP.
+ *
+ * The processor check runs first, in 8086 code: ZOT itself is 386 code.
+ * On an 8086/8088 bits 12-15 of FLAGS cannot be cleared; on a 286 in real
+ * mode they cannot be set. Either way ZOT prints one line and exits with 0.
+ */
+        .code16
+        .section .entry, "ax"
+        .globl _start
+_start:
+        jmp     StartUp
+
+        .section .text.startup_entry, "ax"
+StartUp:
+        pushf                           /* the flags DOS started us with */
+        pushf
+        pop     %ax
+        and     $0x0FFF, %ax
+        push    %ax
+        popf
+        pushf
+        pop     %ax
+        and     $0xF000, %ax
+        cmp     $0xF000, %ax
+        je      OldProcessor
+        mov     $0xF000, %ax
+        push    %ax
+        popf
+        pushf
+        pop     %ax
+        test    $0xF000, %ax
+        jz      OldProcessor
+
+        /* A 386 or later. Own stack first, with ESP's upper half clear. */
+        popf
+        cld
+        mov     %cs, %ax
+        mov     %ax, %ds
+        mov     %ax, %es
+        cli
+        mov     %ax, %ss
+        movl    $TransientStackTop, %esp
+        sti
+
+        /* DOS leaves memory past the file as it found it: clear both
+         * zero-initialised areas before any compiled code runs. */
+        xor     %eax, %eax
+        movl    $ResBssStart, %edi
+        movl    $ResBssEnd, %ecx
+        subl    %edi, %ecx
+        addr32 rep stosb
+        movl    $TrBssStart, %edi
+        movl    $TrBssEnd, %ecx
+        subl    %edi, %ecx
+        addr32 rep stosb
+
+        xor     %ebp, %ebp
+        calll   StartUpMain
+        /* StartUpMain ends the process and never returns. */
+        hlt
+
+OldProcessor:
+        mov     $0x4000, %ax
+        mov     $1, %bx
+        mov     $OldProcessorMessageEnd - OldProcessorMessage, %cx
+        mov     $OldProcessorMessage, %dx
+        int     $0x21
+        mov     $0x4C00, %ax
+        int     $0x21
+
+        .section .rodata.startup_entry, "a"
+OldProcessorMessage:
+        .ascii  "ZOT needs a 386 or later processor.\r\n"
+OldProcessorMessageEnd:

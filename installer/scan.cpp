@@ -1,0 +1,112 @@
+// The mission scan: list \MISSION (or \CLASSIC) on the given drive, report
+// the count, and build the NameTable the resident redirection matches
+// against. Only names are read; no file is opened.
+#include "dos/dos.h"
+#include "installer/installer.h"
+#include "installer/startup.h"
+#include "redirector/redirect.h"
+#include "text/console.h"
+
+RESIDENT_VAR(TextDescriptor, SearchPattern);
+RESIDENT_VAR(TextDescriptor, FoundName);
+
+namespace {
+constexpr uint16_t PatternLimit = 79;
+using DtaArea = uint8_t[Dos::DtaSize + 1];
+using PatternArea = uint8_t[PatternLimit + 1];
+}  // namespace
+
+TRANSIENT_VAR(DtaArea, Dta);
+TRANSIENT_VAR(PatternArea, PatternBuffer);
+TRANSIENT_VAR(TextDescriptor, DirResult);
+
+const TextDescriptor& DirFirst(const TextDescriptor& pattern) {
+    Dos::SetDta(SegOffset(Dta));
+    uint16_t length = pattern.Length < PatternLimit ? pattern.Length : PatternLimit;
+    for (uint16_t i = 0; i < length; ++i) PatternBuffer[i] = TextBytes(pattern)[i];
+    PatternBuffer[length] = 0;
+    ReleaseIfTemp(pattern);
+
+    bool found = PatternBuffer[0] == 0 ? Dos::FindNext()
+                                       : Dos::FindFirst(SegOffset(PatternBuffer), Dos::FindFiles);
+    DirResult.Length = 0;
+    if (found) {
+        uint16_t name = uint16_t(SegOffset(Dta) + Dos::DtaName);
+        uint16_t n = 0;
+        while (n < Dos::DtaSize - Dos::DtaName && SegPointer(name)[n] != 0) ++n;
+        DirResult.Position = name;
+        DirResult.Length = n;
+    }
+    return DirResult;
+}
+
+const TextDescriptor& DirNext() { return DirFirst(EmptyText()); }
+
+namespace {
+
+int16_t CountingPass() {
+    int16_t count = 0;
+    AssignText(FoundName, DirFirst(SearchPattern));
+    while (FoundName.Length != 0) {
+        ++count;
+        AssignText(FoundName, DirNext());
+    }
+    return count;
+}
+
+bool SameBytes(const TextDescriptor& a, const TextDescriptor& b) {
+    if (a.Length != b.Length) return false;
+    for (uint16_t i = 0; i < a.Length; ++i)
+        if (TextBytes(a)[i] != TextBytes(b)[i]) return false;
+    return true;
+}
+
+// FoundName := the directory result; false when the store could not hold
+// the whole name (a cut or an unchanged FoundName).
+bool TakeWholeName(const TextDescriptor& result) {
+    AssignText(FoundName, result);
+    return SameBytes(FoundName, result);
+}
+
+}  // namespace
+
+void MissionScan() {
+    AssignText(CommandText, TrimRight(TrimLeft(CommandText)));
+    AssignText(SearchPattern, ConcatText(CommandText, LIT(":\\MISSION\\*.*")));
+    FileCount = CountingPass();
+
+    if (FileCount == 0) {
+        PrintText(ConcatText(LIT("No files found in "), SearchPattern));
+        PrintText(LIT(" -> checking "));
+        AssignText(SearchPattern, ConcatText(CommandText, LIT(":\\CLASSIC\\*.*")));
+        PrintLine(SearchPattern);
+        FileCount = CountingPass();
+        if (FileCount == 0) {
+            PrintLine(ConcatText(LIT("Error -> no files found in "), SearchPattern));
+            ShowHelpAndExit();
+        }
+    }
+
+    PrintNumber(FileCount);
+    PrintText(LIT(" found in "));
+    PrintLine(SearchPattern);
+
+    DriveCode = FirstCode(CommandText);
+
+    // Fill pass. It stops at the first name the store cannot hold whole, so
+    // that no empty or cut slot ever widens what gets redirected.
+    uint16_t slots = ReserveTable(NameTable, uint16_t(FileCount)) ? NameTable.Count : 0;
+    FileCount = 0;
+    bool whole = TakeWholeName(DirFirst(SearchPattern));
+    while (whole && FoundName.Length != 0 && uint16_t(FileCount) < slots) {
+        TextDescriptor& slot = SlotOf(NameTable, uint16_t(FileCount + 1));
+        AssignText(slot, FoundName);
+        if (slot.Length != FoundName.Length) {
+            ReleaseText(slot);
+            break;
+        }
+        ++FileCount;
+        whole = TakeWholeName(DirNext());
+    }
+    AssignText(FoundName, EmptyText());
+}

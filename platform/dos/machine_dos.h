@@ -1,0 +1,47 @@
+// DOS (real mode) side of the machine seam: a handful of inline helpers,
+// each loading FS for one access. FS belongs to ZOT's code: the interrupt
+// gate saves and restores the caller's FS around interrupt-time work.
+#pragma once
+#include <stdint.h>
+
+namespace Machine {
+
+ALWAYS_INLINE uint8_t FarRead8(uint16_t seg, uint16_t off) {
+    uint8_t v;
+    asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%2), %0"
+                 : "=q"(v) : "r"(seg), "r"(uint32_t(off)) : "memory");
+    return v;
+}
+ALWAYS_INLINE void FarWrite8(uint16_t seg, uint16_t off, uint8_t value) {
+    asm volatile("movw %w0, %%fs\n\tmovb %2, %%fs:(%1)"
+                 :: "r"(seg), "r"(uint32_t(off)), "q"(value) : "memory");
+}
+ALWAYS_INLINE uint16_t FarRead16(uint16_t seg, uint16_t off) {
+    uint16_t v;
+    asm volatile("movw %w1, %%fs\n\tmovw %%fs:(%2), %0"
+                 : "=r"(v) : "r"(seg), "r"(uint32_t(off)) : "memory");
+    return v;
+}
+ALWAYS_INLINE void FarWrite16(uint16_t seg, uint16_t off, uint16_t value) {
+    asm volatile("movw %w0, %%fs\n\tmovw %2, %%fs:(%1)"
+                 :: "r"(seg), "r"(uint32_t(off)), "r"(value) : "memory");
+}
+ALWAYS_INLINE uint8_t PortIn(uint16_t port) {
+    uint8_t v;
+    asm volatile("inb %w1, %0" : "=a"(v) : "Nd"(port));
+    return v;
+}
+ALWAYS_INLINE void PortOut(uint16_t port, uint8_t value) {
+    asm volatile("outb %0, %w1" :: "a"(value), "Nd"(port));
+}
+// I/O recovery time between two accesses to the same device.
+ALWAYS_INLINE void IoDelay() { asm volatile("jmp 1f\n1:\tjmp 2f\n2:"); }
+ALWAYS_INLINE void DisableInterrupts() { asm volatile("cli" ::: "memory"); }
+ALWAYS_INLINE void EnableInterrupts() { asm volatile("sti" ::: "memory"); }
+ALWAYS_INLINE uint16_t DataSegment() {
+    uint16_t s;
+    asm("movw %%ds, %0" : "=r"(s));
+    return s;
+}
+
+}  // namespace Machine

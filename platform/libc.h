@@ -1,0 +1,19 @@
+// The few memory routines the core uses. On DOS they are resident (the
+// compiler may also emit calls to memcpy and memset); on the host they are
+// the C library's.
+#pragma once
+#include <stdint.h>
+#include "platform/segment.h"
+
+#if defined(ZOT_HOST)
+#include <string.h>
+inline void CopyForward(uint8_t* to, const uint8_t* from, uint16_t count) {
+    for (uint16_t i = 0; i < count; ++i) to[i] = from[i];
+}
+#else
+// A forward byte copy; the areas may overlap when `to` lies below `from`.
+ALWAYS_INLINE void CopyForward(uint8_t* to, const uint8_t* from, uint16_t count) {
+    asm volatile("addr32 rep movsb"
+                 : "+D"(to), "+S"(from), "+c"(count) :: "memory");
+}
+#endif

@@ -1,0 +1,118 @@
+/* RedirectorEntry: the INT 21h entry gate, the capture onto the private
+ * stack, and the hand-over to the previous handler.
+ *
+ * On arrival (interrupts disabled, every register the caller's):
+ *
+ *     caller's SS:SP -> +0 IP     \
+ *                       +2 CS      > the interrupt frame
+ *                       +4 FLAGS  /
+ *
+ * Pass route (not yet resident, or a captured request already running):
+ * the caller's registers are untouched and the flags are put back before
+ * the far jump, so the previous handler sees the request exactly as the
+ * processor delivered it. It uses 2 bytes of the caller's stack.
+ *
+ * Capture: the 16-bit registers go to the HookBlock, the caller's SS:ESP is
+ * saved, and the work runs on the private stack in the program's segment
+ * with DS = ES = SS, ESP's upper half 0, DF clear and interrupts enabled.
+ * The upper halves of EAX, EBX, ECX, EDX and FS are kept on the private
+ * stack; ESI, EDI and EBP survive the compiled code, which saves them whole.
+ * The hand-over reloads every register from the HookBlock and jumps to the
+ * previous handler with the caller's flags, interrupts and trap disabled, and
+ * the caller's stack pointer back at the interrupt frame.
+ *
+ * In: nothing. Out: never returns; the previous handler IRETs to the caller.
+ * Calls: INT 21/51 (current process; not under DOS 2), RedirectOpenRequest.
+ */
+#include "resident/hookblock.h"
+
+        .code16
+        .section .res.text, "ax"
+        .globl  RedirectorEntry
+RedirectorEntry:
+        pushf                           /* SS:SP -> FLAGS', IP, CS, FLAGS */
+        cmpw    $0, %cs:ResidentMark
+        je      Pass
+        cmpw    $0, %cs:Hook+HB_BUSY
+        jne     Pass
+        popf                            /* SS:SP -> IP, CS, FLAGS */
+
+        /* Capture, interrupts still disabled. */
+        movw    $0xFFFF, %cs:Hook+HB_BUSY
+        movw    %ax, %cs:Hook+HB_AX
+        movw    %bx, %cs:Hook+HB_BX
+        movw    %cx, %cs:Hook+HB_CX
+        movw    %dx, %cs:Hook+HB_DX
+        movw    %bp, %cs:Hook+HB_BP
+        movw    %si, %cs:Hook+HB_SI
+        movw    %di, %cs:Hook+HB_DI
+        movw    %ds, %cs:Hook+HB_DS
+        movw    %es, %cs:Hook+HB_ES
+        movw    %sp, %bp
+        movw    4(%bp), %ax             /* FLAGS from the interrupt frame */
+        movw    %ax, %cs:Hook+HB_FLAGS
+        movw    %ss, %cs:Hook+HB_SAVED_SS
+        movw    %sp, %cs:Hook+HB_SAVED_SP
+        movl    %esp, %cs:SavedCallerEsp
+
+        movw    %cs, %ax                /* switch to the private stack */
+        movw    %ax, %ss
+        movzwl  %cs:PrivateStackTop, %esp
+        movw    %ax, %ds
+        movw    %ax, %es
+        movw    Hook+HB_INTERRUPT_NUMBER, %ax
+        movw    %ax, StackOwner
+        sti
+        cld
+        pushl   %eax                    /* private stack: FS, EDX, ECX, EBX, EAX */
+        pushl   %ebx
+        pushl   %ecx
+        pushl   %edx
+        pushw   %fs
+
+        cmpb    $2, DosVersion          /* DOS 2: no current-process request */
+        je      1f
+        movb    $0x51, %ah              /* passes our own gate: Busy is set */
+        int     $0x21
+        movw    %bx, ResidentMark
+        jmp     2f
+1:      movw    $0xFFFF, ResidentMark
+2:
+        movzwl  Hook+HB_AX, %eax
+        movzwl  Hook+HB_DS, %edx
+        movzwl  Hook+HB_DX, %ecx
+        calll   RedirectOpenRequest
+
+        /* ChainToPrevious. */
+        popw    %fs
+        popl    %edx
+        popl    %ecx
+        popl    %ebx
+        popl    %eax
+        cli
+        movw    Hook+HB_SAVED_SS, %ss
+        movl    SavedCallerEsp, %esp    /* SS:SP -> IP, CS, FLAGS */
+        movw    $0, StackOwner
+        movw    Hook+HB_BX, %bx
+        movw    Hook+HB_CX, %cx
+        movw    Hook+HB_DX, %dx
+        movw    Hook+HB_DI, %di
+        movw    Hook+HB_BP, %bp
+        movw    Hook+HB_SI, %si
+        movw    Hook+HB_ES, %es
+        movw    Hook+HB_FLAGS, %ax
+        andw    $0xFCFF, %ax            /* as the processor delivers it: IF, TF clear */
+        pushw   %ax
+        popf
+        movw    Hook+HB_AX, %ax
+        movw    $0, Hook+HB_BUSY
+        movw    Hook+HB_DS, %ds
+        ljmp    *%cs:Hook+HB_PREVIOUS_OFFSET
+
+Pass:   popf                            /* SS:SP -> IP, CS, FLAGS */
+        ljmp    *%cs:Hook+HB_PREVIOUS_OFFSET
+
+        .section .bss.res.SavedCallerEsp, "aw", @nobits
+        .balign 4
+SavedCallerEsp:
+        .skip   4

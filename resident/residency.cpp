@@ -1,0 +1,168 @@
+#include "resident/residency.h"
+#include "dos/dos.h"
+#include "installer/startup.h"
+#include "resident/signature.h"
+
+TRANSIENT_VAR(uint16_t, BlockCursor);
+
+namespace {
+
+constexpr uint8_t UmbLinkUnavailable = 0xFF;
+
+uint16_t SegmentOf(const uint16_t& copy) {
+    return copy != 0 ? copy : Machine::DataSegment();
+}
+
+uint16_t SignatureLength(const TextDescriptor& text) {
+    return int16_t(text.Length) > 16 ? 16 : text.Length;
+}
+
+void InvertFirstWord(uint8_t* bytes) {
+    bytes[0] = uint8_t(~bytes[0]);
+    bytes[1] = uint8_t(~bytes[1]);
+}
+
+// DOS 5 and later may keep upper memory out of the memory chain; a walk
+// that must see a copy loaded high links it in for its duration.
+uint8_t LinkUpperMemory() {
+    if (DosMajor() < 5) return UmbLinkUnavailable;
+    uint8_t was = Dos::GetUmbLink();
+    if (was != UmbLinkUnavailable) Dos::SetUmbLink(1);
+    return was;
+}
+
+void RestoreUpperMemoryLink(uint8_t was) {
+    if (was != UmbLinkUnavailable) Dos::SetUmbLink(was);
+}
+
+// DOS 2 wants its critical-error flag raised around 50h/51h; without a
+// known flag the calls are made plainly and DOS's memory is left alone.
+bool RaiseCriticalErrorFlag() {
+    if (DosMajor() != 2 || CriticalErrorFlag.Offset == 0) return false;
+    Machine::FarWrite8(CriticalErrorFlag.Segment, CriticalErrorFlag.Offset,
+                       uint8_t(Machine::FarRead8(CriticalErrorFlag.Segment, CriticalErrorFlag.Offset) + 1));
+    return true;
+}
+
+void LowerCriticalErrorFlag(bool raised) {
+    if (!raised) return;
+    Machine::FarWrite8(CriticalErrorFlag.Segment, CriticalErrorFlag.Offset,
+                       uint8_t(Machine::FarRead8(CriticalErrorFlag.Segment, CriticalErrorFlag.Offset) - 1));
+}
+
+}  // namespace
+
+uint16_t GetCurrentProcess() {
+    bool raised = RaiseCriticalErrorFlag();
+    uint16_t psp = Dos::GetCurrentProcess();
+    LowerCriticalErrorFlag(raised);
+    return psp;
+}
+
+void SetCurrentProcess(uint16_t psp) {
+    bool raised = RaiseCriticalErrorFlag();
+    Dos::SetCurrentProcess(psp);
+    LowerCriticalErrorFlag(raised);
+}
+
+uint16_t FirstBlock() {
+    FarAddress lists = Dos::GetListOfLists();
+    BlockCursor = Machine::FarRead16(lists.Segment, uint16_t(lists.Offset - 2));
+    return BlockCursor;
+}
+
+bool NextBlock() {
+    if (Machine::FarRead8(BlockCursor, Dos::McbType) == Dos::McbLast) return false;
+    uint16_t next = uint16_t(BlockCursor + Machine::FarRead16(BlockCursor, Dos::McbSize) + 1);
+    // The chain only ever ascends; a block that points back is its end.
+    if (next <= BlockCursor) return false;
+    BlockCursor = next;
+    return true;
+}
+
+void GoResident(const TextDescriptor& text) {
+    uint16_t n = SignatureLength(text);
+    for (uint16_t i = 0; i < n; ++i) Signature.Bytes[i] = TextBytes(text)[i];
+    InvertFirstWord(Signature.Bytes);
+    ResidentMark = 0xFFFF;
+    Dos::KeepProcess(ExitCode, KeptParagraphs());
+
+    // DOS refused: the image is about to be freed, so take it off the vector
+    // and close the gate before the exit.
+    uint16_t self = 0;
+    UnhookResident(Hook, self);
+    ResidentMark = 0;
+    ExitCode = 255;
+    ExitProgram();
+}
+
+uint16_t FindResidentCopy(TextDescriptor& text) {
+    const uint16_t place = uint16_t((SignatureDistance() + 1) * 16);
+    uint8_t* pattern = TextBytes(text);
+    InvertFirstWord(pattern);
+    const uint16_t n = SignatureLength(text);
+    const uint8_t link = LinkUpperMemory();
+
+    uint16_t found = 0;
+    for (uint16_t mcb = FirstBlock();; mcb = BlockCursor) {
+        uint16_t i = 0;
+        while (i < n && Machine::FarRead8(mcb, uint16_t(place + i)) == pattern[i]) ++i;
+        const uint16_t block = uint16_t(mcb + 1);
+        if (i == n && block != PspSegment) {
+            // Only a copy whose memory is still its own: the block belongs
+            // to the PSP it begins with, and that copy recorded the same PSP.
+            uint16_t data = Machine::FarRead16(mcb, uint16_t(place + 16));
+            if (Machine::FarRead16(mcb, Dos::McbOwner) == block &&
+                Machine::FarRead16(data, SegOffset(&PspSegment)) == block) {
+                found = data;
+                break;
+            }
+        }
+        if (!NextBlock()) break;
+    }
+
+    RestoreUpperMemoryLink(link);
+    InvertFirstWord(pattern);
+    return found;
+}
+
+int16_t UnhookResident(HookBlock& hook, uint16_t& copy) {
+    const uint16_t seg = SegmentOf(copy);
+    const uint16_t at = SegOffset(&hook);
+    const uint16_t number = Machine::FarRead16(seg, uint16_t(at + HB_INTERRUPT_NUMBER));
+    const uint16_t entryOffset = Machine::FarRead16(seg, uint16_t(at + HB_ENTRY_OFFSET));
+    const uint16_t entrySegment = Machine::FarRead16(seg, uint16_t(at + HB_ENTRY_SEGMENT));
+    if (entrySegment == 0) return -1;
+
+    const uint16_t vector = uint16_t(number * 4);
+    if (Machine::FarRead16(0, uint16_t(vector + 2)) != entrySegment) return 0;
+    if (Machine::FarRead16(0, vector) != entryOffset) return 0;
+
+    Machine::DisableInterrupts();
+    Machine::FarWrite16(0, vector, Machine::FarRead16(seg, uint16_t(at + HB_PREVIOUS_OFFSET)));
+    Machine::FarWrite16(0, uint16_t(vector + 2), Machine::FarRead16(seg, uint16_t(at + HB_PREVIOUS_SEGMENT)));
+    Machine::EnableInterrupts();
+    Machine::FarWrite16(seg, uint16_t(at + HB_ENTRY_SEGMENT), 0);
+    return -1;
+}
+
+int16_t ReleaseResident(uint16_t& copy) {
+    const uint16_t saved = GetCurrentProcess();
+    const uint16_t owner = Machine::FarRead16(SegmentOf(copy), SegOffset(&PspSegment));
+    SetCurrentProcess(owner);
+    const uint8_t link = LinkUpperMemory();
+
+    int16_t result = -1;
+    for (uint16_t mcb = FirstBlock();; mcb = BlockCursor) {
+        if (Machine::FarRead16(mcb, Dos::McbOwner) == owner && !Dos::FreeBlock(uint16_t(mcb + 1))) {
+            result = 0;
+            break;
+        }
+        if (!NextBlock()) break;
+    }
+
+    RestoreUpperMemoryLink(link);
+    if (result != 0) InvertFirstWord(Signature.Bytes);
+    SetCurrentProcess(saved);
+    return result;
+}

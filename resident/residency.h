@@ -1,0 +1,27 @@
+// Staying resident, and finding, unhooking and releasing a resident copy.
+// All of it runs in the installer run, never at interrupt time.
+#pragma once
+#include <stdint.h>
+#include "resident/hookblock.h"
+#include "text/text.h"
+
+TRANSIENT_EXTERN(uint16_t, BlockCursor);
+
+// Stores the signature, opens the entry gate and asks DOS to keep the
+// resident extent. Should DOS refuse, the vector is put back and the run
+// ends with exit code 255.
+[[noreturn]] void GoResident(const TextDescriptor& text);
+
+// The data segment of the first resident copy whose stored signature
+// matches text and whose memory is still its own; 0 for none.
+uint16_t FindResidentCopy(TextDescriptor& text);
+
+// `copy` refers to a word holding the copy's data segment, 0 for the caller
+// itself. Results are truth words: -1 success, 0 failure.
+int16_t UnhookResident(HookBlock& hook, uint16_t& copy);
+int16_t ReleaseResident(uint16_t& copy);
+
+uint16_t FirstBlock();
+bool NextBlock();   // false at the last block; BlockCursor stays there
+uint16_t GetCurrentProcess();
+void SetCurrentProcess(uint16_t psp);

@@ -1,0 +1,17 @@
+#!/bin/sh
+# Installs the Debian packages the build and the test rigs need, when missing.
+# As root it runs apt-get itself; otherwise it names the packages to install.
+PKGS="g++ ninja-build binutils make cmake libgtest-dev libgmock-dev dosbox libunicorn-dev zip"
+missing=""
+for p in $PKGS; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+if [ "$(id -u)" = 0 ]; then
+  echo "Installing:$missing"
+  apt-get update -qq >/dev/null
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null || exit 1
+else
+  echo "Please install these Debian packages:$missing" >&2
+  exit 1
+fi

@@ -1,0 +1,17 @@
+#include "text/console.h"
+#include "dos/dos.h"
+
+void PrintText(const TextDescriptor& text) {
+    Dos::Write(1, text.Position, text.Length);
+    ReleaseIfTemp(text);
+}
+
+void PrintLine(const TextDescriptor& text) {
+    PrintText(text);
+    PrintText(LIT("\r\n"));
+}
+
+void PrintNumber(int16_t n) {
+    PrintText(NumberText(n));
+    PrintText(LIT(" "));
+}

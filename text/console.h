@@ -1,0 +1,8 @@
+// Console output on standard output (handle 1). A failed or short write is
+// neither retried nor reported. Only the installer prints.
+#pragma once
+#include "text/text.h"
+
+void PrintText(const TextDescriptor& text);
+void PrintLine(const TextDescriptor& text);
+void PrintNumber(int16_t n);

@@ -1,0 +1,3 @@
+#include "text/memaccess.h"
+
+RESIDENT_VAR(uint16_t, PeekSegment);

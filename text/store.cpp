@@ -1,0 +1,177 @@
+// The TextStore and the text operations the resident redirection needs.
+// All of it is resident: it runs inside INT 21h and calls no DOS function.
+#include "text/text.h"
+#include "platform/libc.h"
+
+RESIDENT_VAR(TextStoreArea, TextStore);
+RESIDENT_VAR(TempSlotArray, TempSlots);
+RESIDENT_VAR(uint16_t, UsedBytes);
+RESIDENT_VAR(uint16_t, FreeBytes);
+RESIDENT_VAR(uint16_t, FirstHole);
+RESIDENT_VAR(uint16_t, TempIndex);
+
+namespace {
+
+RESIDENT_CODE uint16_t StoreStart() { return SegOffset(TextStore); }
+
+RESIDENT_CODE uint16_t& WordAt(uint16_t offset) {
+    return *reinterpret_cast<uint16_t*>(SegPointer(offset));
+}
+
+// Lays a block of `bytes` (OwnerWord included) at the end of the text
+// blocks for `owner`, which is left describing it.
+RESIDENT_CODE void TakeBlock(TextDescriptor& owner, uint16_t bytes) {
+    uint16_t at = uint16_t(StoreStart() + UsedBytes);
+    WordAt(at) = SegOffset(&owner);
+    owner.Length = uint16_t(bytes - 2);
+    owner.Position = uint16_t(at + 2);
+    FreeBytes = uint16_t(FreeBytes - bytes);
+    UsedBytes = uint16_t(UsedBytes + bytes);
+}
+
+RESIDENT_CODE TextDescriptor& NextTempSlot() {
+    TextDescriptor& slot = TempSlots[TempIndex];
+    TempIndex = TempIndex + 1 == TempSlotCount ? 0 : uint16_t(TempIndex + 1);
+    return slot;
+}
+
+}  // namespace
+
+RESIDENT_CODE uint16_t ReserveSpace(uint16_t bytes) {
+    if (bytes <= FreeBytes) return bytes;
+    CompactStore();
+    return bytes <= FreeBytes ? bytes : FreeBytes;
+}
+
+RESIDENT_CODE TextDescriptor& NewTempText(uint16_t length) {
+    TextDescriptor& slot = NextTempSlot();
+    slot.Length = 0;
+    if (length == 0) return slot;
+    uint16_t granted = ReserveSpace(uint16_t(length + 2));
+    if (granted >= 3) TakeBlock(slot, granted);
+    return slot;
+}
+
+RESIDENT_CODE void ReleaseText(TextDescriptor& text) {
+    if (text.Length == 0) return;
+    if (FirstHole == 0 || FirstHole > text.Position) FirstHole = text.Position;
+    WordAt(uint16_t(text.Position - 2)) = uint16_t(2 * text.Length + 1);
+    text.Length = 0;
+}
+
+RESIDENT_CODE void ReleaseIfTemp(const TextDescriptor& text) {
+    if (&text >= &TempSlots[0] && &text < &TempSlots[TempSlotCount])
+        ReleaseText(const_cast<TextDescriptor&>(text));
+}
+
+RESIDENT_CODE void CompactStore() {
+    if (FirstHole == 0) return;
+    uint16_t walk = uint16_t(FirstHole - 2);
+    uint16_t write = walk;
+    const uint16_t end = uint16_t(StoreStart() + UsedBytes);
+    uint16_t freed = 0;
+    while (walk < end) {
+        uint16_t owner = WordAt(walk);
+        if (owner & 1) {
+            uint16_t span = uint16_t(owner / 2 + 2);
+            walk = uint16_t(walk + span);
+            freed = uint16_t(freed + span);
+            FreeBytes = uint16_t(FreeBytes + span);
+            UsedBytes = uint16_t(UsedBytes - span);
+        } else {
+            TextDescriptor& text = *reinterpret_cast<TextDescriptor*>(SegPointer(owner));
+            uint16_t span = uint16_t(text.Length + 2);
+            CopyForward(SegPointer(write), SegPointer(walk), span);
+            text.Position = uint16_t(text.Position - freed);
+            walk = uint16_t(walk + span);
+            write = uint16_t(write + span);
+        }
+    }
+    FirstHole = 0;
+}
+
+RESIDENT_CODE void AssignText(TextDescriptor& destination, const TextDescriptor& source) {
+    if (source.Length == 0) {
+        ReleaseText(destination);
+        return;
+    }
+    if (&source >= &TempSlots[0] && &source < &TempSlots[TempSlotCount]) {
+        TextDescriptor& temp = const_cast<TextDescriptor&>(source);
+        TextDescriptor old = destination;
+        destination = temp;
+        temp = old;
+        WordAt(uint16_t(destination.Position - 2)) = SegOffset(&destination);
+        if (temp.Length != 0) WordAt(uint16_t(temp.Position - 2)) = SegOffset(&temp);
+        ReleaseText(temp);
+        return;
+    }
+    uint16_t granted = ReserveSpace(uint16_t(source.Length + 2));
+    if (granted <= 2) return;
+    TextDescriptor fresh;
+    TakeBlock(fresh, granted);
+    WordAt(uint16_t(fresh.Position - 2)) = SegOffset(&destination);
+    ReleaseText(destination);
+    destination = fresh;
+    CopyForward(TextBytes(destination), TextBytes(source), destination.Length);
+}
+
+RESIDENT_CODE TextDescriptor& ConcatText(const TextDescriptor& left, const TextDescriptor& right) {
+    TextDescriptor& result = NextTempSlot();
+    result.Length = 0;
+    uint16_t total = uint16_t(left.Length + right.Length);
+    if (total != 0) {
+        uint16_t granted = ReserveSpace(uint16_t(total + 2));
+        if (granted >= 3) {
+            TakeBlock(result, granted);
+            uint16_t room = result.Length;
+            uint16_t first = left.Length < room ? left.Length : room;
+            CopyForward(TextBytes(result), TextBytes(left), first);
+            CopyForward(TextBytes(result) + first, TextBytes(right), uint16_t(room - first));
+        }
+    }
+    ReleaseIfTemp(left);
+    ReleaseIfTemp(right);
+    return result;
+}
+
+RESIDENT_CODE TextDescriptor& CharText(int16_t code) {
+    TextDescriptor& result = NewTempText(1);
+    if (result.Length != 0) *TextBytes(result) = uint8_t(code);
+    return result;
+}
+
+RESIDENT_CODE TextDescriptor& UpperCase(const TextDescriptor& text) {
+    TextDescriptor& result = NewTempText(text.Length);
+    const uint8_t* from = TextBytes(text);
+    uint8_t* to = TextBytes(result);
+    for (uint16_t i = 0; i < result.Length; ++i) {
+        uint8_t b = from[i];
+        to[i] = (b >= 'a' && b <= 'z') ? uint8_t(b - 0x20) : b;
+    }
+    ReleaseIfTemp(text);
+    return result;
+}
+
+RESIDENT_CODE int16_t FindText(const TextDescriptor& text, const TextDescriptor& pattern) {
+    int16_t found = 0;
+    if (pattern.Length == 0) {
+        found = text.Length != 0 ? 1 : 0;
+    } else {
+        const uint8_t* t = TextBytes(text);
+        const uint8_t* p = TextBytes(pattern);
+        const uint16_t rest = uint16_t(pattern.Length - 1);
+        for (uint16_t i = 0; i < text.Length; ++i) {
+            if (t[i] != p[0]) continue;
+            if (uint16_t(text.Length - i - 1) < rest) break;
+            uint16_t k = 0;
+            while (k < rest && t[i + 1 + k] == p[1 + k]) ++k;
+            if (k == rest) {
+                found = int16_t(i + 1);
+                break;
+            }
+        }
+    }
+    ReleaseIfTemp(text);
+    ReleaseIfTemp(pattern);
+    return found;
+}

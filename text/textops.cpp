@@ -1,0 +1,71 @@
+// Text operations only the installer uses, and the text table. Transient.
+#include "text/text.h"
+#include "platform/libc.h"
+
+namespace {
+bool IsTrimmed(uint8_t b) { return b == 0x00 || b == 0x20; }
+}  // namespace
+
+TextDescriptor& TrimLeft(const TextDescriptor& text) {
+    uint16_t skip = 0;
+    while (skip < text.Length && IsTrimmed(TextBytes(text)[skip])) ++skip;
+    TextDescriptor& result = NewTempText(uint16_t(text.Length - skip));
+    CopyForward(TextBytes(result), TextBytes(text) + skip, result.Length);
+    ReleaseIfTemp(text);
+    return result;
+}
+
+TextDescriptor& TrimRight(const TextDescriptor& text) {
+    uint16_t keep = text.Length;
+    while (keep > 0 && IsTrimmed(TextBytes(text)[keep - 1])) --keep;
+    TextDescriptor& result = NewTempText(keep);
+    CopyForward(TextBytes(result), TextBytes(text), result.Length);
+    ReleaseIfTemp(text);
+    return result;
+}
+
+int16_t FirstCode(const TextDescriptor& text) {
+    if (text.Length == 0) return -1;
+    int16_t code = TextBytes(text)[0];
+    ReleaseIfTemp(text);
+    return code;
+}
+
+TextDescriptor& NumberText(int16_t n) {
+    // Sign position, then the digits of the magnitude without leading zeros.
+    uint8_t digits[6];
+    uint16_t count = 0;
+    uint16_t magnitude = n < 0 ? uint16_t(-int32_t(n)) : uint16_t(n);
+    do {
+        digits[count++] = uint8_t('0' + magnitude % 10);
+        magnitude = uint16_t(magnitude / 10);
+    } while (magnitude != 0);
+    TextDescriptor& result = NewTempText(uint16_t(count + 1));
+    uint8_t* out = TextBytes(result);
+    for (uint16_t i = 0; i < result.Length; ++i)
+        out[i] = i == 0 ? uint8_t(n < 0 ? '-' : ' ') : digits[count - i];
+    return result;
+}
+
+void InitTextStore() {
+    UsedBytes = 0;
+    FreeBytes = TextStoreSize;
+    FirstHole = 0;
+    TempIndex = 0;
+}
+
+bool ReserveTable(TableRecord& record, uint16_t count) {
+    uint32_t slotBytes = 4u * count;
+    if (slotBytes > 0xFFFF) return false;
+    uint16_t need = uint16_t(slotBytes + 2);
+    if (ReserveSpace(need) < need) return false;
+    uint16_t top = uint16_t(SegOffset(TextStore) + UsedBytes + FreeBytes);
+    uint16_t block = uint16_t(top - need);
+    uint8_t* bytes = SegPointer(block);
+    for (uint16_t i = 0; i < slotBytes; ++i) bytes[i] = 0;
+    *reinterpret_cast<uint16_t*>(bytes + slotBytes) = SegOffset(&record);
+    FreeBytes = uint16_t(FreeBytes - need);
+    record.Count = count;
+    record.Base = uint16_t(block - 4);
+    return true;
+}
