@@ -1,0 +1,193 @@
+// Host implementation of the machine seam and of the DOS service calls.
+#include <string.h>
+#include <map>
+#include <string>
+#include <vector>
+#include "dos/dos.h"
+#include "platform/host/host.h"
+#include "platform/machine.h"
+#include "resident/hookblock.h"
+#include "resident/signature.h"
+#include "installer/startup.h"
+#include "text/text.h"
+
+namespace Host {
+namespace {
+
+alignas(16) uint8_t g_memory[MemorySize];
+uint16_t g_nextOffset = 0x0100;   // objects start after the PSP
+bool g_interrupts = true;
+Int21Handler g_int21;
+PortInHandler g_portIn;
+PortOutHandler g_portOut;
+std::function<void(uint16_t, uint16_t, uint8_t)> g_farWrite;
+
+uint32_t Linear(uint16_t seg, uint16_t off) { return uint32_t(seg) * 16 + off; }
+
+Registers Call(Registers r) {
+    if (!g_int21) return r;
+    g_int21(r);
+    return r;
+}
+
+Registers Request(uint16_t ax) {
+    Registers r{};
+    r.ax = ax;
+    r.ds = ProgramSegment;
+    r.es = ProgramSegment;
+    return r;
+}
+
+}  // namespace
+
+uint8_t* Memory() { return g_memory; }
+uint8_t* SegmentBase() { return g_memory + uint32_t(ProgramSegment) * 16; }
+
+uint16_t SegmentAllocate(uint16_t size, uint16_t align) {
+    g_nextOffset = uint16_t((g_nextOffset + align - 1) / align * align);
+    uint16_t at = g_nextOffset;
+    g_nextOffset = uint16_t(g_nextOffset + size);
+    return at;
+}
+
+void SetInt21Handler(Int21Handler handler) { g_int21 = std::move(handler); }
+void SetPortHandlers(PortInHandler in, PortOutHandler out) {
+    g_portIn = std::move(in);
+    g_portOut = std::move(out);
+}
+void SetFarWriteObserver(std::function<void(uint16_t, uint16_t, uint8_t)> observer) {
+    g_farWrite = std::move(observer);
+}
+void ResetMemory() {
+    memset(g_memory, 0, sizeof g_memory);
+    g_interrupts = true;
+}
+bool InterruptsEnabled() { return g_interrupts; }
+
+}  // namespace Host
+
+uint16_t RedirectorEntryOffset() { return Host::RedirectorEntryOffset; }
+
+// The host's stand-ins for the linker's layout figures.
+uint16_t ResidentStackTopOffset() { return 0xFFF0; }
+uint16_t KeptParagraphs() { return 0x0120; }
+uint16_t ImageParagraphs() { return 0x1000; }
+uint16_t SignatureDistance() { return uint16_t(SegOffset(&Signature) >> 4); }
+
+TextDescriptor LiteralText(const char* bytes, uint16_t length) {
+    // Literal bytes live in the segment, as on DOS; each distinct literal
+    // is copied there once.
+    static std::map<std::string, uint16_t> pool;
+    std::string key(bytes, length);
+    auto it = pool.find(key);
+    if (it == pool.end()) {
+        uint16_t at = Host::SegmentAllocate(uint16_t(length + 1), 1);
+        it = pool.emplace(key, at).first;
+    }
+    memcpy(SegPointer(it->second), bytes, length);  // memory may have been reset
+    return TextDescriptor{length, it->second};
+}
+
+namespace Machine {
+using Host::g_memory;
+uint8_t FarRead8(uint16_t seg, uint16_t off) { return Host::g_memory[Host::Linear(seg, off)]; }
+void FarWrite8(uint16_t seg, uint16_t off, uint8_t value) {
+    Host::g_memory[Host::Linear(seg, off)] = value;
+    if (Host::g_farWrite) Host::g_farWrite(seg, off, value);
+}
+uint16_t FarRead16(uint16_t seg, uint16_t off) {
+    return uint16_t(FarRead8(seg, off) | FarRead8(seg, uint16_t(off + 1)) << 8);
+}
+void FarWrite16(uint16_t seg, uint16_t off, uint16_t value) {
+    FarWrite8(seg, off, uint8_t(value));
+    FarWrite8(seg, uint16_t(off + 1), uint8_t(value >> 8));
+}
+uint8_t PortIn(uint16_t port) { return Host::g_portIn ? Host::g_portIn(port) : 0xFF; }
+void PortOut(uint16_t port, uint8_t value) {
+    if (Host::g_portOut) Host::g_portOut(port, value);
+}
+void IoDelay() {}
+void DisableInterrupts() { Host::g_interrupts = false; }
+void EnableInterrupts() { Host::g_interrupts = true; }
+uint16_t DataSegment() { return Host::ProgramSegment; }
+}  // namespace Machine
+
+namespace Dos {
+using Host::Call;
+using Host::Request;
+
+uint16_t GetVersion() { return Call(Request(0x3000)).ax; }
+FarAddress GetInDosAddress() {
+    auto r = Call(Request(0x3400));
+    return FarAddress{r.bx, r.es};
+}
+void ResizeBlock(uint16_t segment, uint16_t paragraphs) {
+    auto r = Request(0x4A00);
+    r.es = segment;
+    r.bx = paragraphs;
+    Call(r);
+}
+void SetDta(uint16_t offset) {
+    auto r = Request(0x1A00);
+    r.dx = offset;
+    Call(r);
+}
+bool FindFirst(uint16_t patternOffset, uint16_t attributes) {
+    auto r = Request(0x4E00);
+    r.dx = patternOffset;
+    r.cx = attributes;
+    return !Call(r).carry;
+}
+bool FindNext() { return !Call(Request(0x4F00)).carry; }
+void Write(uint16_t handle, uint16_t offset, uint16_t length) {
+    auto r = Request(0x4000);
+    r.bx = handle;
+    r.cx = length;
+    r.dx = offset;
+    Call(r);
+}
+FarAddress GetVector(uint8_t number) {
+    auto r = Call(Request(uint16_t(0x3500 | number)));
+    return FarAddress{r.bx, r.es};
+}
+void SetVector(uint8_t number, FarAddress handler) {
+    auto r = Request(uint16_t(0x2500 | number));
+    r.ds = handler.Segment;
+    r.dx = handler.Offset;
+    Call(r);
+}
+void KeepProcess(uint8_t exitCode, uint16_t paragraphs) {
+    auto r = Request(uint16_t(0x3100 | exitCode));
+    r.dx = paragraphs;
+    r = Call(r);
+    if (!r.carry) throw Host::ProgramExit{exitCode};
+}
+void Exit(uint8_t exitCode) {
+    Call(Request(uint16_t(0x4C00 | exitCode)));
+    throw Host::ProgramExit{exitCode};
+}
+FarAddress GetListOfLists() {
+    auto r = Call(Request(0x5200));
+    return FarAddress{r.bx, r.es};
+}
+bool FreeBlock(uint16_t segment) {
+    auto r = Request(0x4900);
+    r.es = segment;
+    return !Call(r).carry;
+}
+void SetCurrentProcess(uint16_t psp) {
+    auto r = Request(0x5000);
+    r.bx = psp;
+    Call(r);
+}
+uint16_t GetCurrentProcess() { return Call(Request(0x5100)).bx; }
+uint8_t GetUmbLink() {
+    auto r = Call(Request(0x5802));
+    return r.carry ? 0xFF : uint8_t(r.ax);
+}
+void SetUmbLink(uint8_t linked) {
+    auto r = Request(0x5803);
+    r.bx = linked;
+    Call(r);
+}
+}  // namespace Dos
