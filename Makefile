@@ -17,7 +17,7 @@ DOS_OBJS := $(patsubst %.cpp,$(DOSOBJ)/%.o,$(DOS_SRC)) $(patsubst %.S,$(DOSOBJ)/
 DOS_CXX   := g++
 DOS_FLAGS := -m16 -march=i386 -Os -ffreestanding -nostdlib -fno-exceptions -fno-rtti \
              -fno-pic -fno-asynchronous-unwind-tables -fno-stack-protector \
-             -fno-threadsafe-statics -mregparm=3 -fno-jump-tables -ffunction-sections \
+             -fno-threadsafe-statics -mregparm=3 -mpreferred-stack-boundary=2 -fomit-frame-pointer -fno-jump-tables -ffunction-sections \
              -fdata-sections -fno-common -std=c++17 -Wall -Wextra -Werror -I.
 LDSCRIPT  := platform/dos/zot.ld
 
@@ -39,8 +39,10 @@ $(DOSOBJ)/%.o: %.S
 	$(DOS_CXX) -m16 -march=i386 -I. -MMD -MP -c $< -o $@
 
 $(BUILD)/ZOT.COM: $(DOS_OBJS) $(LDSCRIPT)
-	ld -m elf_i386 -T $(LDSCRIPT) -Map $(BUILD)/zot.map -o $@ $(DOS_OBJS)
+	ld -m elf_i386 --gc-sections -T $(LDSCRIPT) -Map $(BUILD)/zot.map -o $@ $(DOS_OBJS)
 	@echo "ZOT.COM: $$(stat -c %s $@) bytes"
+
+$(DOS_OBJS): Makefile
 
 -include $(DOS_OBJS:.o=.d)
 

@@ -1,6 +1,5 @@
-// The few memory routines the core uses. On DOS they are resident (the
-// compiler may also emit calls to memcpy and memset); on the host they are
-// the C library's.
+// The byte copy the core uses, inline on DOS so that resident code may use
+// it anywhere.
 #pragma once
 #include <stdint.h>
 #include "platform/segment.h"

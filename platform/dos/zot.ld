@@ -19,7 +19,7 @@ ENTRY(_start)
 SECTIONS
 {
     . = 0x100;
-    .entry : { *(.entry) }
+    .entry : { KEEP(*(.entry)) }
 
     .res : {
         ResidentCodeStart = .;
