@@ -1,0 +1,177 @@
+// Tests of the DOSBox rig itself, with our own clients and no ZOT: opens
+// reach the file and keep registers, exit codes come back whole, the time
+// bound ends a hung run, DOS versions and shell lines take effect.
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+using dosbox::Result;
+using dosbox::Scenario;
+
+namespace {
+
+#define REQUIRE_CLIENTS()                                                                  \
+  do {                                                                                     \
+    if (!dosbox::have_clients())                                                           \
+      GTEST_SKIP() << "DOS test clients not built in " << dosbox::clients_dir()            \
+                   << " (make host builds them)";                                          \
+  } while (0)
+
+// 70 bytes with CR LF, NUL and high bytes: OPENTEST shows the first 60.
+const std::string kPlain = std::string("plain file\r\n") + std::string("\x00\x01\xff", 3) +
+                           std::string(55, 'x') + "TAIL";
+
+TEST(DosboxRig, OpenTestReadsPlainFilesAndKeepsRegisters) {
+  REQUIRE_CLIENTS();
+  Result r = Scenario()
+                 .mount('C', {{"DATA\\PLAIN.BIN", kPlain}})
+                 .cdrom('E', {{"MISSION\\M01.QMF", "CD:M01.QMF"}})
+                 .run("OPENTEST C:\\DATA\\PLAIN.BIN")
+                 .run("OPENTEST E:\\MISSION\\M01.QMF")
+                 .run("LH OPENTEST c:\\data\\plain.bin")
+                 .run("OPENTEST C:\\DATA\\NONE.BIN")
+                 .run("OPENTEST /V")
+                 .execute();
+  ASSERT_TRUE(r.finished) << r.describe();
+
+  const std::string data60 = dosbox::escape_bytes(kPlain.substr(0, 60));
+  struct Case {
+    size_t step;
+    const char* path;
+    std::string data;
+  } cases[] = {{0, "C:\\DATA\\PLAIN.BIN", data60},
+               {1, "E:\\MISSION\\M01.QMF", "CD:M01.QMF"},
+               {2, "c:\\data\\plain.bin", data60}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(r.step(c.step).line);
+    auto f = dosbox::parse_fields(r.step(c.step).out);
+    EXPECT_EQ(f["PATH"], c.path);
+    EXPECT_EQ(f["OPEN"].rfind("OK ", 0), 0u) << f["OPEN"];
+    EXPECT_EQ(f["DATA"], c.data);
+    EXPECT_EQ(f["REGS"], "OK");
+    EXPECT_EQ(r.step(c.step).exit_code, 0);
+  }
+  // Exact layout once, for the line order and CR LF.
+  const auto& out = r.step(1).out;
+  auto f = dosbox::parse_fields(out);
+  EXPECT_EQ(out, "PATH=E:\\MISSION\\M01.QMF\r\nOPEN=" + f["OPEN"] + "\r\nDATA=CD:M01.QMF\r\nREGS=OK\r\nINT21=" +
+                     f["INT21"] + "\r\n");
+
+  auto missing = dosbox::parse_fields(r.step(3).out);
+  EXPECT_EQ(missing["OPEN"], "ERR 2");  // file not found
+  EXPECT_EQ(missing.count("DATA"), 0u);
+  EXPECT_EQ(missing["REGS"], "OK");
+  EXPECT_EQ(r.step(3).exit_code, 1);
+
+  EXPECT_EQ(r.step(4).out, "INT21=" + f["INT21"] + "\r\n");
+}
+
+TEST(DosboxRig, OpenTestRepeatModeCountsOpens) {
+  REQUIRE_CLIENTS();
+  Result r = Scenario()
+                 .mount('C', {{"A.TXT", "abc"}})
+                 .run("OPENTEST /N 300 C:\\A.TXT")
+                 .run("OPENTEST /N 3 C:\\NONE.TXT")
+                 .execute();
+  ASSERT_TRUE(r.finished) << r.describe();
+  auto ok = dosbox::parse_fields(r.step(0).out);
+  EXPECT_EQ(ok["OPENS"], "300");
+  EXPECT_EQ(ok["OK"], "300");
+  EXPECT_EQ(ok["FAILED"], "0");
+  EXPECT_EQ(ok["DATA"], "abc");
+  EXPECT_EQ(ok["SAME"], "300");
+  EXPECT_EQ(ok["REGS"], "OK");
+  EXPECT_EQ(r.step(0).exit_code, 0);
+  auto bad = dosbox::parse_fields(r.step(1).out);
+  EXPECT_EQ(bad["OK"], "0");
+  EXPECT_EQ(bad["FAILED"], "3");
+  EXPECT_EQ(r.step(1).exit_code, 1);
+}
+
+TEST(DosboxRig, ExitCodesComeBackWhole) {
+  REQUIRE_CLIENTS();
+  const int codes[] = {0, 1, 37, 254, 255, 128, 2, 0};
+  Scenario s;
+  s.mount('C');
+  for (int c : codes) s.run("EXITWITH " + std::to_string(c));
+  s.shell("ECHO not captured");
+  s.run("EXITWITH 99");
+  Result r = s.execute();
+  ASSERT_TRUE(r.finished) << r.describe();
+  for (size_t i = 0; i < std::size(codes); ++i) {
+    EXPECT_EQ(r.step(i).exit_code, codes[i]) << r.step(i).line;
+    EXPECT_EQ(r.step(i).out, "") << r.step(i).line;
+  }
+  EXPECT_FALSE(r.step(std::size(codes)).captured);
+  EXPECT_EQ(r.step(std::size(codes) + 1).exit_code, 99);
+}
+
+TEST(DosboxRig, HookerChainsToThePreviousHandler) {
+  REQUIRE_CLIENTS();
+  Result r = Scenario()
+                 .mount('C', {{"A.TXT", "chained"}})
+                 .run("OPENTEST /V")
+                 .run("HOOKER")
+                 .run("OPENTEST C:\\A.TXT")
+                 .execute();
+  ASSERT_TRUE(r.finished) << r.describe();
+  EXPECT_EQ(r.step(1).out, "HOOKED\r\n");
+  EXPECT_EQ(r.step(1).exit_code, 0);
+  auto before = dosbox::parse_fields(r.step(0).out)["INT21"];
+  auto after = dosbox::parse_fields(r.step(2).out);
+  EXPECT_NE(after["INT21"], before);
+  EXPECT_EQ(after["DATA"], "chained");
+  EXPECT_EQ(after["REGS"], "OK");
+}
+
+TEST(DosboxRig, DosVersionAndShellLinesTakeEffect) {
+  struct Case {
+    int major, minor;
+    const char* reported;
+  } cases[] = {{3, 0, "Reported DOS version 3.00."}, {2, 11, "Reported DOS version 2.11."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reported);
+    Result r = Scenario()
+                   .mount('C', {{"OLD.TXT", "old"}})
+                   .dos_version(c.major, c.minor)
+                   .run("ver")
+                   .shell("ECHO made> C:\\NEW.TXT")
+                   .shell("DEL C:\\OLD.TXT")
+                   .execute();
+    ASSERT_TRUE(r.finished) << r.describe();
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_NE(r.step(0).out.find(c.reported), std::string::npos) << r.step(0).out;
+    EXPECT_EQ(r.read_file('C', "new.txt").value_or("<missing>"), "made\r\n");
+    EXPECT_FALSE(r.read_file('C', "OLD.TXT").has_value());
+    EXPECT_EQ(r.files('C'), (dosbox::Files{{"NEW.TXT", "made\r\n"}}));
+  }
+}
+
+TEST(DosboxRig, TimeBoundEndsAHungRun) {
+  REQUIRE_CLIENTS();
+  Result r = Scenario()
+                 .mount('C')
+                 .run("EXITWITH 5")
+                 .run("HOOKER")
+                 .run("EXITWITH /H")
+                 .timeout(std::chrono::milliseconds(1500))
+                 .execute();
+  EXPECT_TRUE(r.timed_out);
+  EXPECT_FALSE(r.finished);
+  EXPECT_LT(r.elapsed.count(), 5000);
+  // Steps before the hang keep their results, even the output a resident
+  // program's still-open stdout holds.
+  EXPECT_EQ(r.step(0).exit_code, 5);
+  EXPECT_EQ(r.step(1).out, "HOOKED\r\n");
+  EXPECT_EQ(r.step(2).exit_code, -1);
+}
+
+TEST(DosboxRig, FolderHelpersBuildMissionFolders) {
+  dosbox::Files f = dosbox::mission_files({"M01.QMF", "M01.BRF"}, "HD");
+  ASSERT_EQ(f.size(), 2u);
+  EXPECT_EQ(f["MISSION\\M01.QMF"], "HD:M01.QMF");
+  EXPECT_EQ(f["MISSION\\M01.BRF"], "HD:M01.BRF");
+  EXPECT_EQ(dosbox::escape_bytes(std::string("a\\b\r\n\x00\xff", 7)), "a\\b\\x0D\\x0A\\x00\\xFF");
+}
+
+}  // namespace
