@@ -105,30 +105,21 @@ RESIDENT_CODE void AssignText(TextDescriptor& destination, const TextDescriptor&
         ReleaseText(temp);
         return;
     }
-    uint16_t granted = ReserveSpace(uint16_t(source.Length + 2));
-    if (granted <= 2) return;
-    TextDescriptor fresh;
-    TakeBlock(fresh, granted);
-    WordAt(uint16_t(fresh.Position - 2)) = SegOffset(&destination);
-    ReleaseText(destination);
-    destination = fresh;
-    CopyForward(TextBytes(destination), TextBytes(source), destination.Length);
+    // A copy is made as a temporary (room reserved while the destination
+    // still holds its old block) and moved in; with 2 bytes or fewer to be
+    // had there is no temporary and the destination keeps its old value.
+    TextDescriptor& copy = ConcatText(source, EmptyText());
+    if (copy.Length != 0) AssignText(destination, copy);
 }
 
 RESIDENT_CODE TextDescriptor& ConcatText(const TextDescriptor& left, const TextDescriptor& right) {
-    TextDescriptor& result = NextTempSlot();
-    result.Length = 0;
-    uint16_t total = uint16_t(left.Length + right.Length);
-    if (total != 0) {
-        uint16_t granted = ReserveSpace(uint16_t(total + 2));
-        if (granted >= 3) {
-            TakeBlock(result, granted);
-            uint16_t room = result.Length;
-            uint16_t first = left.Length < room ? left.Length : room;
-            CopyForward(TextBytes(result), TextBytes(left), first);
-            CopyForward(TextBytes(result) + first, TextBytes(right), uint16_t(room - first));
-        }
-    }
+    TextDescriptor& result = NewTempText(uint16_t(left.Length + right.Length));
+    // The operands' positions are read after the reservation, which may
+    // have compacted the store.
+    uint16_t room = result.Length;
+    uint16_t first = left.Length < room ? left.Length : room;
+    CopyForward(TextBytes(result), TextBytes(left), first);
+    CopyForward(TextBytes(result) + first, TextBytes(right), uint16_t(room - first));
     ReleaseIfTemp(left);
     ReleaseIfTemp(right);
     return result;
