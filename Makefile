@@ -61,5 +61,8 @@ demo: deps
 	@$(MAKE) --no-print-directory all
 	@sh scripts/demo.sh
 
+dist: dos
+	@sh scripts/dist.sh $(BUILD)/ZOT.ZIP
+
 clean:
 	rm -rf $(BUILD)

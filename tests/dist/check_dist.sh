@@ -1,0 +1,113 @@
+#!/bin/sh
+# Builds the distribution archive twice and checks it: the package layout,
+# 8.3 names, DOS text files, the program, the LSM, fixed timestamps, identical
+# bytes from both builds, and that the packed source builds the same ZOT.COM.
+#
+# Usage: check_dist.sh REPO_ROOT ZOT_COM WORK_DIR
+set -u
+[ $# = 3 ] || { echo "usage: check_dist.sh REPO_ROOT ZOT_COM WORK_DIR"; exit 2; }
+ROOT=$1 COM=$2 WORK=$3
+export LC_ALL=C
+
+# Failures are counted in a file: some checks run in pipeline subshells.
+fail() { echo "FAIL: $*"; echo x >> "$WORK/failed"; }
+die()  { echo "FAIL: $*"; exit 1; }
+
+[ -f "$COM" ] || die "$COM is missing: run make dos first"
+command -v unzip >/dev/null || die "unzip is not installed (make deps)"
+rm -rf "$WORK" && mkdir -p "$WORK/a" "$WORK/b" || die "cannot make $WORK"
+
+# The second build runs in another time zone, with another umask, and at
+# least 2 seconds later (a DOS file time's resolution), so any time, zone or
+# mode that leaks into the archive shows as a difference.
+ZOT_COM=$COM sh "$ROOT/scripts/dist.sh" "$WORK/a/ZOT.ZIP" || die "first build failed"
+sleep 2
+(umask 077; TZ=Pacific/Kiritimati ZOT_COM=$COM sh "$ROOT/scripts/dist.sh" "$WORK/b/ZOT.ZIP") \
+  || die "second build failed"
+ZIP=$WORK/a/ZOT.ZIP
+cmp -s "$ZIP" "$WORK/b/ZOT.ZIP" || fail "two builds from the same commit differ"
+
+unzip -Z1 "$ZIP" > "$WORK/names" || die "unzip cannot list $ZIP"
+
+NAME83='[A-Z0-9_$~!#%&@^(){}-]{1,8}(\.[A-Z0-9_$~!#%&@^(){}-]{1,3})?'
+
+# Entries: the required ones present, nothing outside the four package roots.
+for e in APPINFO/ZOT.LSM BIN/ZOT.COM DOC/ZOT/ZOT.TXT DOC/ZOT/LICENSE.TXT SOURCE/ZOT/SOURCES.ZIP; do
+  grep -qx "$e" "$WORK/names" || fail "missing entry $e"
+done
+while read -r name; do
+  case $name in
+    APPINFO/*|BIN/*|DOC/*|SOURCE/*) ;;
+    *) fail "unexpected entry at the top level: $name" ;;
+  esac
+  # Every path component 8.3: 1-8 characters, optionally a dot and 1-3 more,
+  # from the characters DOS accepts in a name, upper case.
+  rest=$name
+  while [ -n "$rest" ]; do
+    part=${rest%%/*}
+    case $rest in */*) rest=${rest#*/} ;; *) rest= ;; esac
+    echo "$part" | grep -Eqx "$NAME83" \
+      || fail "not an 8.3 upper-case name: '$part' in $name"
+  done
+done < "$WORK/names"
+
+# Text files: printable ASCII, CR LF after every line and nowhere else, at
+# most 80 columns.
+grep -E '\.(LSM|TXT)$' "$WORK/names" | while read -r name; do
+  unzip -p "$ZIP" "$name" > "$WORK/text"
+  [ -s "$WORK/text" ] || { fail "$name is empty"; continue; }
+  [ "$(tail -c 2 "$WORK/text" | od -An -tx1 | tr -d ' ')" = 0d0a ] \
+    || fail "$name does not end in CR LF"
+  awk -v name="$name" '
+    !/\r$/          { printf "FAIL: %s:%d: line end is not CR LF\n", name, NR; bad = 1 }
+    { sub(/\r$/, "") }
+    /[^ -~]/        { printf "FAIL: %s:%d: byte outside printable ASCII (or a bare CR, or a tab)\n", name, NR; bad = 1 }
+    length($0) > 80 { printf "FAIL: %s:%d: %d columns\n", name, NR, length($0); bad = 1 }
+    END { exit bad }' "$WORK/text" || echo x >> "$WORK/failed"
+done
+
+# The program, byte for byte.
+unzip -p "$ZIP" BIN/ZOT.COM > "$WORK/ZOT.COM"
+cmp -s "$WORK/ZOT.COM" "$COM" || fail "BIN/ZOT.COM differs from $COM"
+
+# The LSM: Begin3 ... End with the fields FreeDOS tools read, dated by HEAD.
+EPOCH=$(git -C "$ROOT" log -1 --format=%ct HEAD)
+EPOCH=$((EPOCH - EPOCH % 2))
+unzip -p "$ZIP" APPINFO/ZOT.LSM | tr -d '\r' > "$WORK/lsm"
+[ "$(head -n 1 "$WORK/lsm")" = Begin3 ] || fail "ZOT.LSM does not start with Begin3"
+[ "$(tail -n 1 "$WORK/lsm")" = End ] || fail "ZOT.LSM does not end with End"
+field() { sed -n "s/^$1:[ ]*//p" "$WORK/lsm"; }
+for f in Title Version Entered-date Description Keywords Author Maintained-by \
+         Primary-site Platforms Copying-policy; do
+  [ "$(field "$f" | wc -l)" = 1 ] && [ -n "$(field "$f")" ] || fail "ZOT.LSM: $f missing, empty or repeated"
+done
+[ "$(field Title)" = ZOT ] || fail "ZOT.LSM: Title is '$(field Title)'"
+[ "$(field Version)" = 1.0 ] || fail "ZOT.LSM: Version is '$(field Version)'"
+[ "$(field Entered-date)" = "$(date -u -d "@$EPOCH" +%Y-%m-%d)" ] \
+  || fail "ZOT.LSM: Entered-date '$(field Entered-date)' is not HEAD's commit date"
+[ "$(field Copying-policy)" = MIT ] || fail "ZOT.LSM: Copying-policy is '$(field Copying-policy)'"
+unzip -p "$ZIP" DOC/ZOT/LICENSE.TXT | grep -q 'Copyright (c) 2026 The ZOT developers' \
+  || fail "LICENSE.TXT lacks the copyright line"
+
+# Every time stored, in the package and in SOURCES.ZIP, is HEAD's commit time.
+unzip -p "$ZIP" SOURCE/ZOT/SOURCES.ZIP > "$WORK/SOURCES.ZIP"
+want=$(date -u -d "@$EPOCH" +%Y%m%d.%H%M%S)
+for z in "$ZIP" "$WORK/SOURCES.ZIP"; do
+  TZ=UTC unzip -ZT "$z" | awk -v want="$want" -v z="${z##*/}" '
+    $1 ~ /^[-dl]/ && NF >= 8 && $7 != want { printf "FAIL: %s: %s stored at %s, not %s\n", z, $8, $7, want; bad = 1 }
+    END { exit bad }' || echo x >> "$WORK/failed"
+done
+
+# The packed source is enough to build ZOT.COM, and it builds the same bytes.
+mkdir -p "$WORK/src" && unzip -q "$WORK/SOURCES.ZIP" -d "$WORK/src" || die "cannot unpack SOURCES.ZIP"
+unset MAKEFLAGS MFLAGS MAKELEVEL
+if make -C "$WORK/src" -j "$(nproc)" --no-print-directory dos > "$WORK/src.log" 2>&1; then
+  cmp -s "$WORK/src/build/ZOT.COM" "$COM" \
+    || fail "ZOT.COM built from SOURCES.ZIP differs from $COM (untracked or uncommitted-deleted sources?)"
+else
+  tail -n 20 "$WORK/src.log"
+  fail "make dos fails in the unpacked SOURCES.ZIP"
+fi
+
+[ -f "$WORK/failed" ] && { echo "$(wc -l < "$WORK/failed") check(s) failed"; exit 1; }
+echo "dist archive OK: $(unzip -Z1 "$ZIP" | wc -l) entries, $(unzip -Z1 "$WORK/SOURCES.ZIP" | wc -l) source files"
