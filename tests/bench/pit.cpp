@@ -1,0 +1,104 @@
+#include "pit.h"
+
+namespace bench {
+
+uint16_t Pit::Count(int ch, uint64_t instr) const {
+  const Channel& c = ch_[ch];
+  if (ch == 2 && !(port61_ & 1)) return gateLowCount_;
+  const uint64_t t = Clock(instr) - c.start;
+  switch (c.mode) {
+    case 0:  // counts down once, then wraps on through 0FFFFh
+      return uint16_t(c.reload - t);
+    case 3:  // square wave: the count goes down by two per clock
+      return uint16_t(c.reload - ((2 * t) % c.reload));
+    default:  // rate generator: reload .. 1
+      return uint16_t(c.reload - (t % c.reload));
+  }
+}
+
+uint8_t Pit::Read(uint16_t port, uint64_t instr) {
+  if (port == 0x61) {
+    // Bit 4 toggles with memory refresh (every ~15 us, 18 clocks); bit 5 is
+    // channel 2's output.
+    const uint64_t clk = Clock(instr);
+    const Channel& c = ch_[2];
+    const uint64_t t = clk - c.start;
+    const bool out2 = (port61_ & 1) && (t % c.reload) < c.reload / 2;
+    return uint8_t((port61_ & 0x0F) | ((clk / 18) & 1 ? 0x10 : 0) | (out2 ? 0x20 : 0));
+  }
+  if (port < 0x40 || port > 0x42) return 0xFF;
+  Channel& c = ch_[port - 0x40];
+  const uint16_t v = c.latched ? c.latch : Count(port - 0x40, instr);
+  uint8_t out;
+  if (c.access == 1) {
+    out = uint8_t(v);
+    c.latched = false;
+  } else if (c.access == 2) {
+    out = uint8_t(v >> 8);
+    c.latched = false;
+  } else {
+    out = c.readHigh ? uint8_t(v >> 8) : uint8_t(v);
+    if (c.readHigh) c.latched = false;
+    c.readHigh = !c.readHigh;
+  }
+  return out;
+}
+
+void Pit::Write(uint16_t port, uint8_t value, uint64_t instr) {
+  if (port == 0x61) {
+    const bool wasOn = SpeakerOn();
+    const bool gateWas = port61_ & 1;
+    if (gateWas && !(value & 1)) gateLowCount_ = Count(2, instr);
+    port61_ = value;
+    if (!gateWas && (value & 1)) ch_[2].start = Clock(instr);  // rising gate restarts
+    if (SpeakerOn() != wasOn) speaker_.push_back({instr, SpeakerOn(), ch_[2].reload});
+    return;
+  }
+  if (port == 0x43) {
+    const int sel = value >> 6;
+    if (sel == 3) {  // 8254 read-back: bit 5 clear latches the counts selected
+      if (!(value & 0x20))
+        for (int ch = 0; ch < 3; ++ch)
+          if (value & (2 << ch) && !ch_[ch].latched) {
+            ch_[ch].latch = Count(ch, instr);
+            ch_[ch].latched = true;
+            ch_[ch].readHigh = false;
+          }
+      return;
+    }
+    Channel& c = ch_[sel];
+    const uint8_t access = (value >> 4) & 3;
+    if (access == 0) {  // counter latch command
+      if (!c.latched) {
+        c.latch = Count(sel, instr);
+        c.latched = true;
+        c.readHigh = false;
+      }
+      return;
+    }
+    c.access = access;
+    c.mode = (value >> 1) & 7;
+    if (c.mode > 5) c.mode -= 4;
+    c.writeHigh = c.readHigh = c.latched = false;
+    return;
+  }
+  if (port < 0x40 || port > 0x42) return;
+  Channel& c = ch_[port - 0x40];
+  auto load = [&](uint16_t v) {
+    c.reload = v ? v : 0x10000;
+    c.start = Clock(instr);
+  };
+  if (c.access == 1) {
+    load(value);
+  } else if (c.access == 2) {
+    load(uint16_t(value << 8));
+  } else if (!c.writeHigh) {
+    c.pendingLow = value;
+    c.writeHigh = true;
+  } else {
+    load(uint16_t(value << 8 | c.pendingLow));
+    c.writeHigh = false;
+  }
+}
+
+}  // namespace bench

@@ -1,0 +1,133 @@
+// ZOT.COM's start-up as the bench sees it: what reaches DOS first, the
+// stack it reaches DOS with, and where it finds the critical-error flag.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench.h"
+#include "ld_map.h"
+
+using namespace bench;
+using dosmodel::Linear;
+
+namespace {
+
+bool Exists(const std::string& p) { return std::ifstream(p).good(); }
+
+class ZotStartup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Exists(ZOT_COM_PATH) || !Exists(ZOT_MAP_PATH))
+      GTEST_SKIP() << "build/ZOT.COM or build/zot.map not built";
+    image = Bench::ReadFile(ZOT_COM_PATH);
+    map = LdMap::Load(ZOT_MAP_PATH);
+  }
+
+  struct Run {
+    RunResult result;
+    uint16_t psp;
+    dosmodel::FarPtr critErr;  // ZOT's CriticalErrorFlag: offset word, segment word
+  };
+
+  // Runs ZOT on a machine with a mission directory, ESP's upper half seeded
+  // with junk.
+  Run Start(Bench& b) {
+    b.dos().AddFile("C:\\MISSION\\M01.QMF", "mission");
+    dosmodel::LoadOptions opt;
+    opt.programPath = "C:\\ZOT.COM";
+    Regs r = b.LoadCom(image, " C", opt);
+    r.esp = 0x5A5A0000u | r.sp();
+    b.SetRegs(r);
+    Run run;
+    run.psp = r.cs;
+    run.result = b.Run(50'000'000);
+    const uint32_t at = Linear(run.psp, uint16_t(map.Offset("CriticalErrorFlag")));
+    run.critErr = {b.dos().Peek16(at), b.dos().Peek16(at + 2)};
+    return run;
+  }
+
+  static Config Dos(uint8_t major, uint8_t minor) {
+    Config c;
+    c.dos.versionMajor = major;
+    c.dos.versionMinor = minor;
+    return c;
+  }
+
+  std::vector<uint8_t> image;
+  LdMap map;
+};
+
+TEST_F(ZotStartup, FirstRequestsStackAndKeptSize) {
+  Bench b(Dos(5, 0));
+  Run run = Start(b);
+  ASSERT_TRUE(run.result.stop == Stop::Kept || run.result.stop == Stop::Exited)
+      << StopName(run.result.stop) << " " << run.result.error;
+  const auto& a = b.arrivals();
+  ASSERT_GE(a.size(), 3u);
+  EXPECT_EQ(a[0].function(), 0x30);
+  EXPECT_EQ(a[1].function(), 0x34);
+  EXPECT_EQ(a[2].function(), 0x4A);
+  EXPECT_EQ(a[2].in.es, run.psp);
+  // The installer run resizes its block to the whole image; what stays
+  // resident is the extent up to ResidentEnd. Both from the map.
+  if (auto end = map.Find("ImageEnd")) EXPECT_EQ(a[2].in.ebx & 0xFFFF, (*end + 15) / 16);
+  EXPECT_FALSE(a[2].out.carry());
+  EXPECT_EQ(a[0].in.esp >> 16, 0u) << std::hex << a[0].in.esp;
+  for (const DosArrival& x : a) EXPECT_EQ(x.in.esp >> 16, 0u) << "function " << int(x.function());
+  if (run.result.stop == Stop::Kept) {
+    if (auto end = map.Find("ResidentEnd")) EXPECT_EQ(run.result.paragraphs, (*end + 15) / 16);
+  }
+}
+
+TEST_F(ZotStartup, CriticalErrorFlagAddress) {
+  struct Case {
+    const char* name;
+    uint8_t major, minor;
+    int plantAt;        // offset of a candidate in DOS's segment, -1 for none
+    uint16_t flagOff;   // what the candidate names
+  } cases[] = {
+      {"DOS 5.0", 5, 0, -1, 0},
+      {"DOS 3.10", 3, 10, 0x0A00, 0x0B21},  // the candidate must not matter
+      {"DOS 3.0 with a candidate", 3, 0, 0x0A00, 0x0B21},
+      {"DOS 3.0 without", 3, 0, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench b(Dos(c.major, c.minor));
+    if (c.plantAt >= 0) {
+      // A near miss first: INT 28h without the CMP before it.
+      b.dos().PlantDos(uint16_t(c.plantAt - 0x40), {0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0xCD, 0x28});
+      b.dos().PlantCritErrCandidate(uint16_t(c.plantAt), c.flagOff);
+    }
+    Run run = Start(b);
+    ASSERT_NE(run.result.stop, Stop::Fault) << run.result.error;
+    ASSERT_GE(b.DosFunctions().size(), 2u);
+    const uint16_t inDos = b.dos().InDosAddress().off;
+    if (c.major > 3 || c.minor >= 10) {
+      EXPECT_EQ(run.critErr.off, inDos - 1);
+      EXPECT_EQ(run.critErr.seg, b.dos().DosSegment());
+    } else if (c.plantAt >= 0) {
+      EXPECT_EQ(run.critErr.off, c.flagOff);
+      EXPECT_EQ(run.critErr.seg, b.dos().DosSegment());
+    } else {
+      EXPECT_EQ(run.critErr.off, 0);
+    }
+  }
+}
+
+TEST_F(ZotStartup, OlderProcessorIsTurnedAway) {
+  for (Persona p : {Persona::I8086, Persona::I286}) {
+    SCOPED_TRACE(int(p));
+    Bench b;
+    b.SetPersona(p, 100);
+    Run run = Start(b);
+    ASSERT_EQ(run.result.stop, Stop::Exited) << run.result.error;
+    EXPECT_EQ(run.result.code, 0);
+    EXPECT_EQ(b.DosFunctions(), (std::vector<uint8_t>{0x40, 0x4C}));
+    EXPECT_NE(b.dos().Stdout().find("386"), std::string::npos) << b.dos().Stdout();
+  }
+}
+
+}  // namespace
