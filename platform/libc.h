@@ -12,7 +12,9 @@ inline void CopyForward(uint8_t* to, const uint8_t* from, uint16_t count) {
 #else
 // A forward byte copy; the areas may overlap when `to` lies below `from`.
 ALWAYS_INLINE void CopyForward(uint8_t* to, const uint8_t* from, uint16_t count) {
+    // With the address-size prefix REP counts in all of ECX.
+    uint32_t n = count;
     asm volatile("addr32 rep movsb"
-                 : "+D"(to), "+S"(from), "+c"(count) :: "memory");
+                 : "+D"(to), "+S"(from), "+c"(n) :: "memory");
 }
 #endif
