@@ -12,7 +12,7 @@ DOSBOX_CLIENT_CXXFLAGS := -m16 -march=i386 -Os -ffreestanding -nostdlib -fno-exc
 DOSBOX_CLIENT_BASE := $(DOSBOX_CLIENT_OBJ)/crt0.o $(DOSBOX_CLIENT_OBJ)/dosio.o
 
 DOS_CLIENTS += $(DOSBOX_CLIENT_OUT)/OPENTEST.COM $(DOSBOX_CLIENT_OUT)/HOOKER.COM \
-               $(DOSBOX_CLIENT_OUT)/EXITWITH.COM
+               $(DOSBOX_CLIENT_OUT)/EXITWITH.COM $(DOSBOX_CLIENT_OUT)/TICKRATE.COM
 
 .PHONY: dosbox-clients
 dosbox-clients: $(DOS_CLIENTS)
@@ -34,6 +34,10 @@ $(DOSBOX_CLIENT_OUT)/HOOKER.COM: $(DOSBOX_CLIENT_BASE) $(DOSBOX_CLIENT_OBJ)/hook
 	ld -m elf_i386 -T $(DOSBOX_CLIENT_LD) -o $@ $(filter %.o,$^)
 
 $(DOSBOX_CLIENT_OUT)/EXITWITH.COM: $(DOSBOX_CLIENT_BASE) $(DOSBOX_CLIENT_OBJ)/exitwith.o \
+                                   $(DOSBOX_CLIENT_LD)
+	ld -m elf_i386 -T $(DOSBOX_CLIENT_LD) -o $@ $(filter %.o,$^)
+
+$(DOSBOX_CLIENT_OUT)/TICKRATE.COM: $(DOSBOX_CLIENT_BASE) $(DOSBOX_CLIENT_OBJ)/tickrate.o \
                                    $(DOSBOX_CLIENT_LD)
 	ld -m elf_i386 -T $(DOSBOX_CLIENT_LD) -o $@ $(filter %.o,$^)
 

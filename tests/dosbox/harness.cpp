@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 namespace dosbox {
 namespace {
 
-const char* const kClients[] = {"OPENTEST.COM", "HOOKER.COM", "EXITWITH.COM"};
+const char* const kClients[] = {"OPENTEST.COM", "HOOKER.COM", "EXITWITH.COM", "TICKRATE.COM"};
 
 char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 

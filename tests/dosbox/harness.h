@@ -67,7 +67,7 @@ struct StepResult {
 std::string zot_com_path();
 std::string clients_dir();
 bool have_zot_com();
-bool have_clients();  // OPENTEST.COM, HOOKER.COM and EXITWITH.COM built
+bool have_clients();  // OPENTEST.COM, HOOKER.COM, EXITWITH.COM and TICKRATE.COM built
 
 class Result;
 

@@ -1,9 +1,15 @@
-// ZOT resident in DOSBox: an open of a kept name on the CD goes to the hard
-// drive's \MISSION copy, other names stay on the CD, the caller's registers
-// survive, and /U puts the INT 21h vector and the CD opens back.
+// ZOT resident in DOSBox, under each DOS version: the install report, an
+// open of a kept name on the CD goes to the hard drive's \MISSION copy
+// (drive letter rewritten in the caller's buffer), other names and relative
+// paths stay on the CD, the caller's registers survive, and /U puts the
+// INT 21h vector, the CD opens and the free memory back.
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "zot_checks.h"
+#include "zot_text.h"
+
+using zot_text::screen;
 
 namespace {
 
@@ -21,37 +27,62 @@ void PrintTo(const Version& v, std::ostream* os) {
 class ZotInstall : public ::testing::TestWithParam<Version> {};
 
 TEST_P(ZotInstall, RedirectsKeptNamesUntilRemoved) {
-  if (!dosbox::have_zot_com()) GTEST_SKIP() << dosbox::zot_com_path() << " not built";
-  if (!dosbox::have_clients()) GTEST_SKIP() << "DOS test clients not built";
+  REQUIRE_ZOT_AND_CLIENTS();
   dosbox::Scenario s;
   s.mount('C', dosbox::mission_files({"M01.QMF", "M01.BRF"}, "HD"))
       .cdrom('E', dosbox::mission_files({"M01.QMF", "M01.BRF", "M02.QMF"}, "CD"));
   if (GetParam().major) s.dos_version(GetParam().major, GetParam().minor);
-  s.run("OPENTEST /V")                     // 0
-      .run("ZOT C")                        // 1
-      .run("OPENTEST E:\\MISSION\\M01.QMF")  // 2
-      .run("OPENTEST E:\\MISSION\\M01.BRF")  // 3
-      .run("OPENTEST E:\\MISSION\\M02.QMF")  // 4
-      .run("ZOT /U")                       // 5
-      .run("OPENTEST /V")                  // 6
-      .run("OPENTEST E:\\MISSION\\M01.QMF");  // 7
+  s.run("MEM")                              // 0
+      .run("OPENTEST /V")                   // 1
+      .run("ZOT C")                         // 2
+      .run("ZOT C")                         // 3
+      .run("OPENTEST E:\\MISSION\\M01.QMF")   // 4
+      .run("OPENTEST E:\\MISSION\\M01.BRF")   // 5
+      .run("OPENTEST e:\\mission\\m01.qmf")   // 6
+      .run("OPENTEST E:\\MISSION\\M02.QMF")   // 7
+      .shell("E:")                          // 8
+      .run("OPENTEST MISSION\\M01.QMF")      // 9
+      .run("OPENTEST \\MISSION\\M01.QMF")    // 10
+      .shell("CD \\MISSION")                // 11
+      .run("OPENTEST M01.QMF")              // 12
+      .run("ZOT /u")                        // 13
+      .run("OPENTEST /V")                   // 14
+      .run("ZOT /U")                        // 15
+      .run("OPENTEST E:\\MISSION\\M01.QMF")   // 16
+      .run("MEM");                          // 17
   dosbox::Result r = s.execute();
   ASSERT_TRUE(r.finished) << r.describe();
 
-  struct Expect {
+  struct Says {
     size_t step;
-    const char* data;
-  } opens[] = {{2, "HD:M01.QMF"}, {3, "HD:M01.BRF"}, {4, "CD:M02.QMF"}, {7, "CD:M01.QMF"}};
-  for (const auto& e : opens) {
-    SCOPED_TRACE(r.step(e.step).line);
-    auto f = dosbox::parse_fields(r.step(e.step).out);
-    EXPECT_EQ(f["OPEN"].rfind("OK ", 0), 0u) << r.describe();
-    EXPECT_EQ(f["DATA"], e.data) << r.describe();
-    EXPECT_EQ(f["REGS"], "OK") << r.describe();
+    std::string out;
+  } says[] = {{2, screen({" 2  found in C:\\MISSION\\*.*"})},
+              {3, screen({"ZOT already installed"})},
+              {13, screen({"ZOT removed"})},
+              {15, screen({"ZOT not installed"})}};
+  for (const auto& e : says) {
+    EXPECT_EQ(r.step(e.step).out, e.out) << r.describe();
+    EXPECT_EQ(r.step(e.step).exit_code, 0) << r.step(e.step).line;
   }
-  const std::string original = dosbox::parse_fields(r.step(0).out)["INT21"];
-  EXPECT_NE(dosbox::parse_fields(r.step(2).out)["INT21"], original) << "ZOT C did not hook INT 21h";
-  EXPECT_EQ(dosbox::parse_fields(r.step(6).out)["INT21"], original) << "ZOT /U left the vector hooked";
+
+  const zot_checks::Open opens[] = {
+      {4, "C:\\MISSION\\M01.QMF", "HD:M01.QMF"},
+      {5, "C:\\MISSION\\M01.BRF", "HD:M01.BRF"},
+      {6, "C:\\mission\\m01.qmf", "HD:M01.QMF"},
+      {7, "E:\\MISSION\\M02.QMF", "CD:M02.QMF"},  // not kept
+      // Relative paths (current drive E:) are left alone.
+      {9, "MISSION\\M01.QMF", "CD:M01.QMF"},
+      {10, "\\MISSION\\M01.QMF", "CD:M01.QMF"},
+      {12, "M01.QMF", "CD:M01.QMF"},
+      {16, "E:\\MISSION\\M01.QMF", "CD:M01.QMF"},  // after /U
+  };
+  for (const auto& o : opens) zot_checks::expect_open(r, o);
+
+  const std::string original = zot_checks::int21(r, 1);
+  EXPECT_NE(zot_checks::int21(r, 4), original) << "ZOT C did not hook INT 21h";
+  EXPECT_EQ(zot_checks::int21(r, 14), original) << "ZOT /U left the vector hooked";
+  EXPECT_NE(r.step(0).out.find("free conventional memory"), std::string::npos) << r.step(0).out;
+  EXPECT_EQ(r.step(17).out, r.step(0).out) << "ZOT /U did not give all memory back";
 }
 
 INSTANTIATE_TEST_SUITE_P(DosVersions, ZotInstall,

@@ -573,6 +573,11 @@ Outcome DosModel::Int21(Regs& r) {
       r.set_cx(0);
       break;
     case 0x31:
+      if (refuseKeep_) {
+        r.set_ax(refuseKeep_);
+        r.set_carry(true);
+        break;
+      }
       out = Keep(r.al(), r.dx());
       break;
     case 0x34:

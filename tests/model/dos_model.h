@@ -224,6 +224,10 @@ class DosModel {
   // Makes function 49h fail for this data segment with the given error.
   void FailFreeOf(uint16_t seg, uint16_t error = 9) { failFree_[seg] = error; }
   void ClearFreeFailures() { failFree_.clear(); }
+  // Makes function 31h return with carry and this error instead of keeping
+  // the process (0: keep as usual). Real DOS never returns from 31h; a
+  // resident program must still survive a refusal cleanly.
+  void RefuseKeep(uint16_t error = 8) { refuseKeep_ = error; }
   bool UmbLinked() const { return umbLinked_; }
   bool SetUmbLink(bool linked);  // false when there is no upper memory
   uint16_t AllocStrategy() const { return strategy_; }
@@ -298,6 +302,7 @@ class DosModel {
   uint16_t strategy_ = 0;
   uint16_t critErrOff_ = 0;  // pre-3.10 flag offset, from a planted candidate
   std::map<uint16_t, uint16_t> failFree_;
+  uint16_t refuseKeep_ = 0;
   uint32_t dirtyLo_ = UINT32_MAX, dirtyHi_ = 0;
 
   std::map<char, std::unique_ptr<Node>> drives_;

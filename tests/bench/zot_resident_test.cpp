@@ -1,0 +1,405 @@
+// ZOT's resident part on the bench: the gate's routes as the previous
+// handler and the client see them, the open redirection and its tone, a
+// refused keep, and removal.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "zot_rig.h"
+
+using namespace bench;
+using namespace zotrig;
+using dosmodel::FarPtr;
+using dosmodel::Linear;
+
+namespace {
+
+bool Exists(const std::string& p) { return std::ifstream(p).good(); }
+
+std::vector<uint8_t> Asciz(const std::string& s) {
+  std::vector<uint8_t> v(s.begin(), s.end());
+  v.push_back(0);
+  return v;
+}
+
+class ZotResident : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Exists(ZOT_COM_PATH) || !Exists(ZOT_MAP_PATH)) GTEST_SKIP() << "build/ZOT.COM or build/zot.map not built";
+    image = Bench::ReadFile(ZOT_COM_PATH);
+    map = LdMap::Load(ZOT_MAP_PATH);
+  }
+
+  Zot Installed(Bench& b) {
+    b.dos().AddFile("C:\\MISSION\\M01.QMF", "mission");
+    Zot z = Install(b, map, image);
+    EXPECT_EQ(z.install.stop, Stop::Kept) << StopName(z.install.stop) << " " << z.install.error;
+    return z;
+  }
+
+  bool InGate(uint16_t ip) const {
+    const uint32_t at = map.Offset("RedirectorEntry");
+    return ip >= at && ip < at + map.SizeOf("RedirectorEntry").value_or(0x100);
+  }
+
+  std::vector<uint8_t> image;
+  LdMap map;
+};
+
+// Registers with every upper half, segment and flag seeded.
+void Seed(Regs& r, uint16_t ax, bool carry) {
+  r.eax = 0xA1B20000u | ax;
+  r.ebx = 0xC3D4BEEF;
+  r.ecx = 0xE5F6CAFE;
+  r.edx = 0x1728F00D;
+  r.esi = 0x394A1234;
+  r.edi = 0x5B6C5678;
+  r.ebp = 0x7D8E9ABC;
+  r.esp = 0x5A5A0000u | r.sp();
+  r.fs = 0x1357;
+  r.gs = 0x2468;
+  r.es = 0x3579;
+  r.flags = uint16_t(0x0ED6 | (carry ? 1 : 0));  // IF DF OF ZF SF PF AF, TF clear
+}
+
+TEST_F(ZotResident, EveryRouteHandsTheCallersRequestOn) {
+  enum Route { NotResident, Busy, Captured };
+  for (Route route : {NotResident, Busy, Captured}) {
+    for (bool carry : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "route " << int(route) << " carry " << carry);
+      Bench b;
+      Zot z = Installed(b);
+      if (route == NotResident) z.SetWord("ResidentMark", 0, 0);
+      if (route == Busy) z.SetWord("Hook", HB_BUSY, 0xFFFF);
+      Regs seeded;
+      uint32_t top = 0;
+      Bench::ClientRun cr = z.Request([&](Regs& r) {
+        Seed(r, 0x3000, carry);
+        seeded = r;
+        top = Linear(r.ss, r.sp());
+        Fill(b, top, 256);
+      });
+      ASSERT_EQ(cr.result.stop, Stop::Returned) << cr.result.error;
+      const std::vector<uint8_t> want =
+          route == Captured ? std::vector<uint8_t>{0x51, 0x30} : std::vector<uint8_t>{0x30};
+      std::vector<uint8_t> got;
+      for (const DosArrival& a : cr.arrivals) got.push_back(a.function());
+      ASSERT_EQ(got, want);
+
+      const DosArrival& a = cr.arrivals.back();
+      EXPECT_EQ(a.in.eax, seeded.eax);
+      EXPECT_EQ(a.in.ebx, seeded.ebx);
+      EXPECT_EQ(a.in.ecx, seeded.ecx);
+      EXPECT_EQ(a.in.edx, seeded.edx);
+      EXPECT_EQ(a.in.esi, seeded.esi);
+      EXPECT_EQ(a.in.edi, seeded.edi);
+      EXPECT_EQ(a.in.ebp, seeded.ebp);
+      EXPECT_EQ(a.in.esp, seeded.esp - 6) << "SS:SP at the interrupt frame";
+      EXPECT_EQ(a.in.ss, seeded.ss);
+      EXPECT_EQ(a.in.ds, seeded.ds);
+      EXPECT_EQ(a.in.es, seeded.es);
+      EXPECT_EQ(a.in.fs, seeded.fs);
+      EXPECT_EQ(a.in.gs, seeded.gs);
+      EXPECT_EQ(a.in.eflags & 0xFFFF, seeded.flags & ~0x0300u) << std::hex << a.in.eflags;
+      EXPECT_EQ(a.frameIp, 0x102);
+      EXPECT_EQ(a.frameCs, seeded.cs);
+      EXPECT_EQ(a.frameFlags, seeded.flags);
+
+      // Back at the client: what the model answered, nothing of ZOT's.
+      const Regs& f = cr.final;
+      EXPECT_EQ(f.eax, a.out.eax);
+      EXPECT_EQ(f.ebx, a.out.ebx);
+      EXPECT_EQ(f.ecx, a.out.ecx);
+      EXPECT_EQ(f.edx, a.out.edx);
+      EXPECT_EQ(f.esi, a.out.esi);
+      EXPECT_EQ(f.edi, a.out.edi);
+      EXPECT_EQ(f.ebp, a.out.ebp);
+      EXPECT_EQ(f.esp, seeded.esp);
+      EXPECT_EQ(f.ss, seeded.ss);
+      EXPECT_EQ(f.ds, a.out.ds);
+      EXPECT_EQ(f.es, a.out.es);
+      EXPECT_EQ(f.fs, seeded.fs);
+      EXPECT_EQ(f.gs, seeded.gs);
+      EXPECT_EQ(f.flags & 0x0FFF, (seeded.flags & ~1u) | (a.out.flags & 1)) << std::hex << f.flags;
+
+      // The frame is 6 bytes; ZOT itself may use 18 more.
+      EXPECT_LE(Deepest(b, top, 256), 6u + 18u);
+      EXPECT_EQ(z.Word("StackOwner"), 0);
+      if (route != Busy) EXPECT_EQ(z.Busy(), 0);
+    }
+  }
+}
+
+TEST_F(ZotResident, KeepIsTheFirstCaptureAndCurrentProcessPrecedesEach) {
+  struct Case { uint8_t major, minor; } cases[] = {{5, 0}, {3, 30}, {3, 0}, {2, 11}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "DOS " << int(c.major) << "." << int(c.minor));
+    Bench b(DosConfig(c.major, c.minor));
+    Zot z = Installed(b);
+    const bool dos3 = c.major >= 3;
+    const auto& a = b.arrivals();
+    ASSERT_GE(a.size(), 2u);
+    // A request made by the gate itself comes from inside it.
+    size_t firstNested = a.size();
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i].frameCs == z.seg && InGate(a[i].frameIp)) {
+        firstNested = i;
+        break;
+      }
+    EXPECT_EQ(a.back().function(), 0x31);
+    if (dos3) {
+      ASSERT_EQ(firstNested, a.size() - 2) << "only the keep request is captured";
+      EXPECT_EQ(a[firstNested].function(), 0x51);
+    } else {
+      EXPECT_EQ(firstNested, a.size()) << "no 51h under DOS 2";
+    }
+    EXPECT_EQ(z.Word("Hook") >> 8, 0x31) << "the HookBlock holds the keep request";
+    EXPECT_EQ(z.Word("ResidentMark"), dos3 ? z.seg : 0xFFFF);
+    EXPECT_EQ(z.Busy(), 0);
+    EXPECT_EQ(z.Word("StackOwner"), 0);
+    EXPECT_EQ(b.dos().Vector(0x21), (FarPtr{uint16_t(map.Offset("RedirectorEntry")), z.seg}));
+
+    for (int n = 0; n < 2; ++n) {
+      Bench::ClientRun cr = z.Request([](Regs& r) { r.set_ax(0x3000); });
+      std::vector<uint8_t> got;
+      for (const DosArrival& x : cr.arrivals) got.push_back(x.function());
+      EXPECT_EQ(got, dos3 ? std::vector<uint8_t>({0x51, 0x30}) : std::vector<uint8_t>({0x30}));
+    }
+  }
+}
+
+// A hardware interrupt taken inside a capture whose handler asks DOS for
+// its version: the gate lets it through untouched.
+TEST_F(ZotResident, RequestFromAnInterruptDuringACapturePasses) {
+  Bench b;
+  Zot z = Installed(b);
+  // 0000:0500: push ax; mov ah,30h; int 21h; pop ax; iret
+  b.dos().PokeBytes(0x500, {0x50, 0xB4, 0x30, 0xCD, 0x21, 0x58, 0xCF});
+  b.dos().SetVector(0x60, {0x0500, 0});
+  b.InjectAtAddress(z.seg, uint16_t(map.Offset("RedirectOpenRequest")), 0x60);
+  Regs seeded;
+  Bench::ClientRun cr = z.Request([&](Regs& r) {
+    Seed(r, 0x3000, true);
+    r.set_bx(0x4321);
+    seeded = r;
+  });
+  ASSERT_EQ(cr.result.stop, Stop::Returned) << cr.result.error;
+  ASSERT_EQ(cr.arrivals.size(), 3u);
+  const DosArrival& inner = cr.arrivals[1];
+  EXPECT_EQ(inner.function(), 0x30);
+  EXPECT_EQ(inner.frameCs, 0);
+  EXPECT_EQ(inner.frameIp, 0x505);
+  EXPECT_EQ(inner.in.ss, z.seg) << "on ZOT's private stack";
+  // The client's request still goes on with the client's registers.
+  const DosArrival& outer = cr.arrivals[2];
+  EXPECT_EQ(outer.in.eax, seeded.eax);
+  EXPECT_EQ(outer.in.ebx, seeded.ebx);
+  EXPECT_EQ(outer.in.esp, seeded.esp - 6);
+  EXPECT_EQ(outer.frameCs, seeded.cs);
+  EXPECT_EQ(cr.final.esp, seeded.esp);
+  EXPECT_EQ(z.Word("Hook", 2), 0x4321) << "HookBlock holds the client's BX";
+  EXPECT_EQ(z.Word("Hook", HB_SAVED_SS), seeded.ss);
+  EXPECT_EQ(z.Word("ResidentMark"), cr.psp) << "the client's, from the capture's own 51h";
+  EXPECT_EQ(z.Word("StackOwner"), 0);
+  EXPECT_EQ(z.Busy(), 0);
+}
+
+// The tone's port writes; a port 61h write shows as 1 (bits 0-1 set onto
+// what was read just before) or 0 (both cleared), else as 0xEE.
+struct Out {
+  uint16_t port;
+  uint8_t value;
+  bool operator==(const Out& o) const { return port == o.port && value == o.value; }
+};
+std::vector<Out> ToneOuts(const std::vector<PortAccess>& ports) {
+  std::vector<Out> v;
+  int last61 = -1;
+  for (const PortAccess& p : ports) {
+    if (!p.out && p.port == 0x61) last61 = int(p.value & 0xFF);
+    if (!p.out) continue;
+    if (p.port == 0x61) {
+      const uint8_t x = uint8_t(p.value);
+      v.push_back({0x61, uint8_t(last61 >= 0 && x == (last61 | 3)     ? 1
+                                 : last61 >= 0 && x == (last61 & 0xFC) ? 0
+                                                                      : 0xEE)});
+    } else if (p.port == 0x42 || (p.port == 0x43 && (p.value & 0x30))) {
+      v.push_back({p.port, uint8_t(p.value)});  // not the channel 0 latches of the wait
+    }
+  }
+  return v;
+}
+
+TEST_F(ZotResident, OpenOfAKeptNameIsRedirectedWithATone) {
+  Bench b(DosConfig(5, 0, 20'000));
+  Zot z = Installed(b);
+  for (int n = 0; n < 2; ++n) {
+    SCOPED_TRACE(n);
+    b.ClearObservations();
+    uint16_t psp = 0;
+    Bench::ClientRun cr = z.Request([&](Regs& r) {
+      r.set_ax(0x3D00);
+      r.set_dx(0x0800);
+      psp = r.cs;
+    }, Asciz("E:\\MISSION\\M01.QMF"));
+    ASSERT_EQ(cr.result.stop, Stop::Returned) << cr.result.error;
+    ASSERT_EQ(cr.arrivals.size(), 2u);
+    EXPECT_FALSE(cr.final.carry()) << "opened from C:";
+    EXPECT_EQ(b.dos().Peek8(Linear(psp, 0x800)), 'C');
+    std::vector<Out> want;
+    if (n == 0) want.push_back({0x43, 0xB6});  // channel 2 set up once
+    want.insert(want.end(), {{0x42, 0xCF}, {0x42, 0x05}, {0x61, 1}, {0x61, 0}});
+    EXPECT_TRUE(ToneOuts(b.ports()) == want);
+    EXPECT_FALSE(b.pit().SpeakerOn());
+    EXPECT_EQ(b.dos().Calls().size(), 2u);
+  }
+
+  // Relative: left alone, no tone.
+  b.ClearObservations();
+  uint16_t psp = 0;
+  Bench::ClientRun cr = z.Request([&](Regs& r) {
+    r.set_ax(0x3D00);
+    r.set_dx(0x0800);
+    psp = r.cs;
+  }, Asciz("MISSION\\M01.QMF"));
+  ASSERT_EQ(cr.result.stop, Stop::Returned) << cr.result.error;
+  EXPECT_EQ(b.dos().PeekAsciz(Linear(psp, 0x800)), "MISSION\\M01.QMF");
+  EXPECT_TRUE(ToneOuts(b.ports()).empty());
+  EXPECT_FALSE(cr.final.carry());
+}
+
+TEST_F(ZotResident, ToneWaitEndsWhenTheTickStalls) {
+  Bench b;  // tickEvery 0: the BIOS tick never moves; one PIT clock per instruction
+  Zot z = Installed(b);
+  b.ClearObservations();
+  Bench::ClientRun cr = z.Request([](Regs& r) {
+    r.set_ax(0x3D00);
+    r.set_dx(0x0800);
+  }, Asciz("E:\\MISSION\\M01.QMF"), 10'000'000);
+  ASSERT_EQ(cr.result.stop, Stop::Returned) << cr.result.error;
+  EXPECT_FALSE(cr.final.carry());
+  EXPECT_FALSE(b.pit().SpeakerOn());
+  std::vector<uint64_t> at;
+  for (const PortAccess& p : b.ports())
+    if (p.out && p.port == 0x61) at.push_back(p.instr);
+  ASSERT_EQ(at.size(), 2u);
+  // Channel 0 runs in mode 3, two counts a clock: it wraps every 32768
+  // clocks, and the sixth wrap comes after five to six of those.
+  const uint64_t wait = at[1] - at[0];
+  EXPECT_GE(wait, 5u * 32768u);
+  EXPECT_LE(wait, 6u * 32768u + 200u);
+}
+
+TEST_F(ZotResident, RefusedKeepLeavesNothingBehind) {
+  Bench b;
+  b.dos().AddFile("C:\\MISSION\\M01.QMF", "mission");
+  b.dos().RefuseKeep();
+  const FarPtr before = b.dos().Vector(0x21);
+  std::vector<dosmodel::Mcb> chain = b.dos().Chain();
+  Zot z = Install(b, map, image);
+  ASSERT_EQ(z.install.stop, Stop::Exited) << z.install.error;
+  EXPECT_EQ(z.install.code, 255);
+  EXPECT_EQ(b.dos().Vector(0x21), before);
+  for (const dosmodel::Mcb& m : b.dos().FullChain()) {
+    EXPECT_NE(m.owner, z.seg) << std::hex << m.seg;
+  }
+  EXPECT_EQ(b.dos().Functions().back(), 0x4C);
+
+  Bench::ClientRun cr = z.Request([](Regs& r) { r.set_ax(0x3000); });
+  ASSERT_EQ(cr.arrivals.size(), 1u);
+  const IntEvent* e = FirstInt(cr.interrupts, 0x21);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(cr.arrivals[0].instr, e->instr) << "straight to DOS";
+}
+
+class ZotRemoval : public ZotResident {
+ protected:
+  // Runs ZOT.COM /U; returns its PSP.
+  uint16_t Remove(Bench& b, RunResult* res) {
+    b.ClearObservations();
+    dosmodel::LoadOptions opt;
+    opt.programPath = "C:\\ZOT.COM";
+    Regs r = b.LoadCom(image, " /U", opt);
+    *res = b.Run(50'000'000);
+    return r.cs;
+  }
+  static bool EndsWith(const std::string& s, const std::string& e) {
+    return s.size() >= e.size() && s.compare(s.size() - e.size(), e.size(), e) == 0;
+  }
+};
+
+TEST_F(ZotRemoval, RemovesAnUncoveredCopy) {
+  Bench b;
+  Zot z = Installed(b);
+  RunResult res;
+  Remove(b, &res);
+  ASSERT_EQ(res.stop, Stop::Exited) << res.error;
+  EXPECT_TRUE(EndsWith(b.dos().Stdout(), "ZOT removed\r\n")) << b.dos().Stdout();
+  EXPECT_EQ(b.dos().Vector(0x21), b.dos().DosEntry());
+  for (const dosmodel::Mcb& m : b.dos().FullChain()) EXPECT_NE(m.owner, z.seg) << std::hex << m.seg;
+  const std::vector<dosmodel::Mcb> chain = b.dos().FullChain();
+  auto ownerOf = [&](uint16_t data) {
+    for (const dosmodel::Mcb& m : chain)
+      if (data > m.seg && data <= m.seg + m.size) return m.owner;
+    return uint16_t(0xFFFF);
+  };
+  EXPECT_EQ(ownerOf(z.env), 0);
+  EXPECT_EQ(ownerOf(z.seg), 0);
+}
+
+TEST_F(ZotRemoval, CoveredCopyStaysWholly) {
+  Bench b;
+  Zot z = Installed(b);
+  // A later hook: 0000:0510 jmp far to ZOT's entry.
+  const uint16_t entry = z.Word("Hook", HB_ENTRY_OFFSET);
+  ASSERT_EQ(z.Word("Hook", HB_ENTRY_SEGMENT), z.seg);
+  b.dos().PokeBytes(0x510, {0xEA, uint8_t(entry), uint8_t(entry >> 8), uint8_t(z.seg), uint8_t(z.seg >> 8)});
+  b.dos().SetVector(0x21, {0x0510, 0});
+  std::vector<uint8_t> ivt(b.mem(), b.mem() + 0x400);
+  const uint32_t lo = Linear(z.seg, 0), hi = Linear(z.seg, uint16_t(map.Offset("ResidentEnd")));
+  std::vector<uint8_t> image0(b.mem() + lo, b.mem() + hi);
+
+  RunResult res;
+  Remove(b, &res);
+  ASSERT_EQ(res.stop, Stop::Exited) << res.error;
+  EXPECT_TRUE(EndsWith(b.dos().Stdout(), "Unable to remove ZOT.  Re-boot now!\r\n")) << b.dos().Stdout();
+  EXPECT_TRUE(std::equal(ivt.begin(), ivt.end(), b.mem())) << "vector table written";
+
+  // The remover's own requests pass through the copy's gate and are
+  // captured: the saved registers, the mark, the saved ESP and the private
+  // stack change with each. Nothing else of the copy may.
+  std::vector<std::pair<uint32_t, uint32_t>> live = {
+      {map.Offset("Hook"), map.Offset("Hook") + HB_BUSY},
+      {map.Offset("ResidentMark"), map.Offset("ResidentMark") + 2},
+      {map.Offset("ResidentStackBottom"), map.Offset("ResidentStackTop")},
+  };
+  if (auto e = map.Find("SavedCallerEsp")) live.push_back({*e, *e + 4});
+  for (uint32_t i = 0; i < image0.size(); ++i) {
+    bool skip = false;
+    for (auto [a, e] : live) skip |= i >= a && i < e;
+    if (!skip) EXPECT_EQ(b.mem()[lo + i], image0[i]) << "ZOT's memory changed at offset " << std::hex << i;
+  }
+}
+
+TEST_F(ZotRemoval, RefusedFreeRestoresTheCurrentProcess) {
+  Bench b;
+  Zot z = Installed(b);
+  b.dos().FailFreeOf(z.seg);  // the program block, freed after the environment
+  RunResult res;
+  const uint16_t remover = Remove(b, &res);
+  ASSERT_EQ(res.stop, Stop::Exited) << res.error;
+  EXPECT_TRUE(EndsWith(b.dos().Stdout(), "Unable to remove ZOT.  Re-boot now!\r\n")) << b.dos().Stdout();
+  const auto& calls = b.dos().Calls();
+  bool freed = false;
+  for (const dosmodel::CallRecord& c : calls)
+    if ((c.ax >> 8) == 0x49 && c.es == z.seg) freed = true;
+  EXPECT_TRUE(freed);
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back().ax >> 8, 0x4C);
+  EXPECT_EQ(calls.back().psp, remover) << "current process at the exit";
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+// ZOT's console text as the DOSBox tests expect it: the banner every run
+// prints first, the help lines, and whole screens built from them (every
+// line ends in CR LF).
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace zot_text {
+
+inline const std::vector<std::string> kBanner = {
+    "",
+    "ZOT Quendo Collectors CD Custom Mission Support TSR",
+    "",
+    "Written by the ZOT developers",
+    "Freeware - copy and share freely",
+};
+
+inline const std::vector<std::string> kHelp = {
+    "",
+    " For use with Tolvenar's Quendo Collectors CD",
+    "",
+    " Create a directory on the root directory of the hard drive",
+    " where you want to keep your custom missions called \\MISSION",
+    " For example:",
+    "     C:\\ md MISSION",
+    " would create the directory C:\\MISSION.  Then copy all your",
+    " custom mission files *.QMF and *.BRF into that directory.",
+    "",
+    "    Syntax:",
+    "           C:\\>ZOT {drive} {/u}",
+    "    drive = disk drive containing the \\MISSION directory",
+    "       /u = Uninstall",
+    "",
+};
+
+inline std::string crlf(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += l + "\r\n";
+  return s;
+}
+
+// The banner, then these lines.
+inline std::string screen(std::initializer_list<std::string> lines) {
+  return crlf(kBanner) + crlf(std::vector<std::string>(lines));
+}
+
+// The banner, these lines, then the help lines.
+inline std::string screen_with_help(std::initializer_list<std::string> lines = {}) {
+  return screen(lines) + crlf(kHelp);
+}
+
+}  // namespace zot_text
