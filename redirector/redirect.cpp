@@ -13,7 +13,14 @@ RESIDENT_CODE void CapturePath(uint16_t pathOffset) {
     for (uint16_t i = 0; i < CaptureLimit; ++i) {
         uint16_t b = PeekByte(uint16_t(pathOffset + i));
         if (b == 0) break;
-        AssignText(CapturedPath, ConcatText(CapturedPath, CharText(int16_t(b))));
+        TextDescriptor& joined = ConcatText(CapturedPath, CharText(int16_t(b)));
+        // A short store cuts the join: stop there and keep the whole prefix
+        // captured so far, so that what is matched is the path's true start.
+        if (joined.Length != i + 1) {
+            ReleaseIfTemp(joined);
+            break;
+        }
+        AssignText(CapturedPath, joined);
     }
     AssignText(CapturedPath, UpperCase(CapturedPath));
 }

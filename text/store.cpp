@@ -59,11 +59,6 @@ RESIDENT_CODE void ReleaseText(TextDescriptor& text) {
     text.Length = 0;
 }
 
-RESIDENT_CODE void ReleaseIfTemp(const TextDescriptor& text) {
-    if (&text >= &TempSlots[0] && &text < &TempSlots[TempSlotCount])
-        ReleaseText(const_cast<TextDescriptor&>(text));
-}
-
 RESIDENT_CODE void CompactStore() {
     if (FirstHole == 0) return;
     uint16_t walk = uint16_t(FirstHole - 2);
@@ -151,12 +146,12 @@ RESIDENT_CODE int16_t FindText(const TextDescriptor& text, const TextDescriptor&
         const uint8_t* t = TextBytes(text);
         const uint8_t* p = TextBytes(pattern);
         const uint16_t rest = uint16_t(pattern.Length - 1);
+        // Each place of the pattern's first byte, leftmost first; the rest
+        // is compared only where enough text remains after it.
         for (uint16_t i = 0; i < text.Length; ++i) {
-            if (t[i] != p[0]) continue;
-            if (uint16_t(text.Length - i - 1) < rest) break;
-            uint16_t k = 0;
-            while (k < rest && t[i + 1 + k] == p[1 + k]) ++k;
-            if (k == rest) {
+            i = uint16_t(i + ScanFor(t + i, uint16_t(text.Length - i), p[0]));
+            if (i == text.Length || uint16_t(text.Length - i - 1) < rest) break;
+            if (SameBytes(t + i + 1, p + 1, rest)) {
                 found = int16_t(i + 1);
                 break;
             }

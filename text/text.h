@@ -59,7 +59,11 @@ void InitTextStore();
 TextDescriptor& NewTempText(uint16_t length);
 uint16_t ReserveSpace(uint16_t bytes);
 void ReleaseText(TextDescriptor& text);
-void ReleaseIfTemp(const TextDescriptor& text);
+// Frees text only when it is one of the TempSlots.
+ALWAYS_INLINE void ReleaseIfTemp(const TextDescriptor& text) {
+    if (&text >= &TempSlots[0] && &text < &TempSlots[TempSlotCount])
+        ReleaseText(const_cast<TextDescriptor&>(text));
+}
 void CompactStore();
 bool ReserveTable(TableRecord& record, uint16_t count);
 

@@ -1,0 +1,216 @@
+// The redirection decision for INT 21h requests.
+#include <algorithm>
+#include "redirector/redirect.h"
+#include "redirector/tone.h"
+#include "support.h"
+#include "text/memaccess.h"
+
+namespace {
+using namespace zt;
+
+constexpr uint16_t CallerSegment = 0x3000;
+RESIDENT_VAR(TextDescriptor, Pad);
+
+struct FarWrite {
+    uint16_t seg, off;
+    uint8_t value;
+    bool operator==(const FarWrite& o) const { return seg == o.seg && off == o.off && value == o.value; }
+};
+void PrintTo(const FarWrite& w, std::ostream* os) {
+    *os << std::hex << w.seg << ":" << w.off << "<-" << int(w.value);
+}
+
+std::string Upper(std::string s) {
+    for (char& ch : s)
+        if (ch >= 'a' && ch <= 'z') ch = char(ch - 0x20);
+    return s;
+}
+
+class RedirectTest : public HostTest {
+protected:
+    FakePit pit;
+    std::vector<FarWrite> writes;
+
+    void SetUp() override {
+        HostTest::SetUp();
+        Restart();
+    }
+    // The installer's results: kept names in NameTable, FileCount, DriveCode.
+    void Keep(const std::vector<std::string>& names, int16_t count, int16_t drive) {
+        ASSERT_TRUE(ReserveTable(NameTable, uint16_t(names.size())));
+        for (size_t i = 0; i < names.size(); ++i) {
+            AssignText(SlotOf(NameTable, uint16_t(i + 1)), Lit(names[i]));
+            ASSERT_EQ(Str(SlotOf(NameTable, uint16_t(i + 1))), names[i]);
+        }
+        FileCount = count;
+        DriveCode = drive;
+    }
+    // A fresh machine within one test.
+    void Restart() {
+        Reset();
+        pit = FakePit{};
+        pit.Install();
+        writes.clear();
+        Host::SetFarWriteObserver(
+            [this](uint16_t seg, uint16_t off, uint8_t value) { writes.push_back({seg, off, value}); });
+    }
+    // The caller's zero-terminated path at CallerSegment:offset.
+    void PlacePath(uint16_t offset, const std::string& path) {
+        for (size_t i = 0; i <= path.size(); ++i)
+            *Linear(CallerSegment, uint16_t(offset + i)) = i < path.size() ? uint8_t(path[i]) : 0;
+    }
+    uint8_t PathByte(uint16_t offset) const { return *Linear(CallerSegment, offset); }
+};
+
+struct OpenCase {
+    const char* name;
+    uint16_t ax;
+    std::string path;
+    uint16_t offset = 0x0200;
+    std::vector<std::string> names = {"M01.QMF", "INTRO.BRF"};
+    int16_t count = -1;  // -1: every name
+    int16_t drive = 'E';
+    bool redirected = false;
+};
+
+class OpenRequestTest : public RedirectTest, public testing::WithParamInterface<OpenCase> {};
+
+TEST_P(OpenRequestTest, RewritesOnlyDriveQualifiedPathsHoldingAKeptName) {
+    const OpenCase& c = GetParam();
+    Keep(c.names, c.count < 0 ? int16_t(c.names.size()) : c.count, c.drive);
+    PlacePath(c.offset, c.path);
+    const uint8_t first = PathByte(c.offset);
+    SetPeekSegment(0x1234);
+
+    RedirectOpenRequest(c.ax, CallerSegment, c.offset);
+
+    EXPECT_EQ(PeekSegment, Host::ProgramSegment);
+    std::string captured = Upper(c.path.substr(0, std::min(c.path.find('\0'), size_t(CaptureLimit))));
+    EXPECT_EQ(Str(CapturedPath), captured);
+    if (c.redirected) {
+        EXPECT_EQ(writes, (std::vector<FarWrite>{{CallerSegment, c.offset, uint8_t(c.drive)}}));
+        EXPECT_EQ(PathByte(c.offset), uint8_t(c.drive));
+        EXPECT_EQ(pit.TonesStarted(), 1);
+        std::vector<uint8_t> counts;
+        for (const auto& e : pit.log)
+            if (e.out && e.port == 0x42) counts.push_back(e.value);
+        EXPECT_EQ(counts, (std::vector<uint8_t>{0xCF, 0x05})) << "PlayTone(800, 1)";
+        EXPECT_EQ(pit.Tick(), 1);
+    } else {
+        EXPECT_TRUE(writes.empty());
+        EXPECT_EQ(PathByte(c.offset), first);
+        EXPECT_TRUE(pit.log.empty());
+    }
+    EXPECT_TRUE(StoreIsConsistent());
+}
+
+const std::string kPath = "C:\\MISSION\\M01.QMF";
+// The 65th byte is the last one looked at.
+const std::string kEndsAt65 = "C:\\" + std::string(54, 'D') + "\\M01.QMF";
+const std::string kEndsAt66 = "C:\\" + std::string(55, 'D') + "\\M01.QMF";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OpenRequestTest,
+    testing::Values(
+        OpenCase{"al_00", 0x3D00, kPath, 0x0200, {"M01.QMF", "INTRO.BRF"}, -1, 'E', true},
+        OpenCase{"al_01", 0x3D01, kPath, 0x0200, {"M01.QMF", "INTRO.BRF"}, -1, 'E', true},
+        OpenCase{"al_02", 0x3D02, kPath, 0x0200, {"M01.QMF", "INTRO.BRF"}, -1, 'E', true},
+        OpenCase{"al_40", 0x3D40, kPath, 0x0200, {"M01.QMF", "INTRO.BRF"}, -1, 'E', true},
+        OpenCase{"al_ff", 0x3DFF, kPath, 0x0200, {"M01.QMF", "INTRO.BRF"}, -1, 'E', true},
+        OpenCase{"second_name", 0x3D00, "D:\\MISSION\\INTRO.BRF", 0x0200, {"M01.QMF", "INTRO.BRF"}, -1, 'E', true},
+        OpenCase{"lower_case_path", 0x3D00, "c:\\mission\\m01.qmf", 0x0200, {"M01.QMF"}, -1, 'E', true},
+        OpenCase{"inside_a_longer_name", 0x3D00, "X:\\MISSION\\BA.QMF", 0x0200, {"A.QMF"}, -1, 'E', true},
+        OpenCase{"inside_a_directory_name", 0x3D00, "X:\\M01.QMF\\OTHER.TXT", 0x0200, {"M01.QMF"}, -1, 'E', true},
+        OpenCase{"drive_and_relative_path", 0x3D00, "C:M01.QMF", 0x0200, {"M01.QMF"}, -1, 'E', true},
+        OpenCase{"already_on_the_drive", 0x3D00, "E:\\MISSION\\M01.QMF", 0x0200, {"M01.QMF"}, -1, 'E', true},
+        OpenCase{"drive_code_minus_1", 0x3D00, kPath, 0x0200, {"M01.QMF"}, -1, -1, true},
+        OpenCase{"drive_code_high_byte_ignored", 0x3D00, kPath, 0x0200, {"M01.QMF"}, -1, 0x1245, true},
+        OpenCase{"two_entries_match", 0x3D00, kPath, 0x0200, {"MISSION", "M01.QMF"}, -1, 'E', true},
+        OpenCase{"name_ends_at_byte_65", 0x3D00, kEndsAt65, 0x0200, {"M01.QMF"}, -1, 'E', true},
+        OpenCase{"offset_wraps", 0x3D00, kPath, 0xFFFC, {"M01.QMF"}, -1, 'E', true},
+        OpenCase{"colon_after_the_wrap", 0x3D00, kPath, 0xFFFF, {"M01.QMF"}, -1, 'E', true},
+        OpenCase{"name_past_byte_65", 0x3D00, kEndsAt66, 0x0200, {"M01.QMF"}, -1, 'E', false},
+        OpenCase{"relative_path", 0x3D00, "MISSION\\M01.QMF", 0x0200, {"M01.QMF"}, -1, 'E', false},
+        OpenCase{"bare_name", 0x3D00, "M01.QMF", 0x0200, {"M01.QMF"}, -1, 'E', false},
+        OpenCase{"rooted_without_drive", 0x3D00, "\\MISSION\\M01.QMF", 0x0200, {"M01.QMF"}, -1, 'E', false},
+        OpenCase{"no_kept_name", 0x3D00, "C:\\MISSION\\M02.QMF", 0x0200, {"M01.QMF"}, -1, 'E', false},
+        OpenCase{"empty_path", 0x3D00, "", 0x0200, {"M01.QMF"}, -1, 'E', false},
+        OpenCase{"path_ends_before_the_name", 0x3D00, std::string("C:\\MIS\0SION\\M01.QMF", 19), 0x0200, {"M01.QMF"}, -1, 'E', false},
+        OpenCase{"file_count_0", 0x3D00, kPath, 0x0200, {"M01.QMF"}, 0, 'E', false},
+        OpenCase{"only_entries_up_to_file_count", 0x3D00, kPath, 0x0200, {"INTRO.BRF", "M01.QMF"}, 1, 'E', false}),
+    [](const testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
+
+TEST_F(RedirectTest, OtherFunctionsAreNotExamined) {
+    Keep({"M01.QMF"}, 1, 'E');
+    for (uint16_t ax : {0x3C00, 0x3E00, 0x6C00, 0x4B00, 0x003D, 0xFF3D, 0xBD00, 0xBDFF, 0x7D00, 0x3D00 - 1,
+                        0x3E00 + 0x3D}) {
+        SCOPED_TRACE(testing::Message() << std::hex << ax);
+        PlacePath(0x0200, kPath);
+        AssignText(CapturedPath, LIT("BEFORE"));
+        SetPeekSegment(0x1234);
+        std::vector<uint8_t> before(Host::Memory(), Host::Memory() + Host::MemorySize);
+        RedirectOpenRequest(ax, CallerSegment, 0x0200);
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), Host::Memory())) << "nothing changes";
+        EXPECT_EQ(Str(CapturedPath), "BEFORE");
+        EXPECT_EQ(PeekSegment, 0x1234);
+        EXPECT_TRUE(writes.empty());
+        EXPECT_TRUE(pit.log.empty());
+    }
+}
+
+TEST_F(RedirectTest, EachRequestIsDecidedAfresh) {
+    Keep({"M01.QMF"}, 1, 'E');
+    for (int round = 0; round < 3; ++round) {
+        PlacePath(0x0200, kPath);
+        RedirectOpenRequest(0x3D00, CallerSegment, 0x0200);
+        PlacePath(0x0400, "C:\\OTHER.TXT");
+        RedirectOpenRequest(0x3D00, CallerSegment, 0x0400);
+        EXPECT_EQ(Str(CapturedPath), "C:\\OTHER.TXT");
+    }
+    EXPECT_EQ(writes.size(), 3u);
+    EXPECT_EQ(pit.TonesStarted(), 3);
+    // Nothing is left behind in the store: only the names and the last capture.
+    CompactStore();
+    EXPECT_EQ(UsedBytes, (7 + 2) + (12 + 2));
+    EXPECT_TRUE(StoreIsConsistent());
+}
+
+// With little room in the store the capture comes out shorter: it is the
+// path's start, and the names are matched against it only.
+TEST_F(RedirectTest, AShortStoreCutsTheCapture) {
+    const std::string early = "C:\\M01.QMF\\" + std::string(40, 'X') + "\\FILE.DAT";
+    const std::string late = "C:\\" + std::string(40, 'X') + "\\M01.QMF";
+    // No kept name in it, but its first ten bytes and its last make one.
+    const std::string decoy = "C:\\XM01.QMX\\XYF";
+    for (uint16_t free : {6, 12, 26, 28, 40, 60}) {
+        for (const std::string* path : {&early, &late, &decoy}) {
+            SCOPED_TRACE(testing::Message() << "free " << free << ", path " << *path);
+            Restart();
+            Keep({"M01.QMF"}, 1, 'E');
+            LeaveFree(Pad, free);
+            PlacePath(0x0200, *path);
+            RedirectOpenRequest(0x3D00, CallerSegment, 0x0200);
+            const std::string captured = Str(CapturedPath);
+            if (path != &decoy) {
+                EXPECT_LT(captured.size(), path->size());
+            }
+            EXPECT_EQ(captured, path->substr(0, captured.size())) << "the capture is the path's start";
+            const bool hit = captured.find("M01.QMF") != std::string::npos;
+            EXPECT_EQ(writes.size(), hit ? 1u : 0u);
+            EXPECT_EQ(pit.TonesStarted(), hit ? 1 : 0);
+            if (path == &decoy) {
+                EXPECT_TRUE(writes.empty()) << "a path without a kept name was rewritten";
+            }
+            if (path == &late) {
+                EXPECT_TRUE(writes.empty()) << "the name lies past the capture";
+            }
+            if (path == &early && free >= 40) {
+                EXPECT_TRUE(hit) << "the name lies in the first 10 bytes";
+            }
+            EXPECT_EQ(PeekSegment, Host::ProgramSegment);
+            EXPECT_TRUE(StoreIsConsistent());
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+#include "support.h"
+#include <string.h>
+#include <sstream>
+#include "text/memaccess.h"
+
+namespace zt {
+
+::testing::AssertionResult StoreIsConsistent() {
+    const uint32_t start = StoreStart();
+    if (uint32_t(UsedBytes) + FreeBytes > TextStoreSize)
+        return ::testing::AssertionFailure()
+               << "UsedBytes " << UsedBytes << " + FreeBytes " << FreeBytes << " > 2048";
+    const uint32_t end = start + UsedBytes;
+    uint32_t at = start;
+    uint16_t lowestFreed = 0;
+    while (at < end) {
+        if (end - at < 2) return ::testing::AssertionFailure() << "block header cut at " << at;
+        uint16_t word = WordAt(uint16_t(at));
+        uint32_t span;
+        if (word & 1) {
+            span = word / 2 + 2u;
+            if (lowestFreed == 0) lowestFreed = uint16_t(at + 2);
+        } else {
+            const auto& owner = *reinterpret_cast<const TextDescriptor*>(SegPointer(word));
+            if (owner.Position != at + 2 || owner.Length == 0)
+                return ::testing::AssertionFailure()
+                       << "block at " << at << " names owner " << word << " which describes {"
+                       << owner.Length << ", " << owner.Position << "}";
+            span = owner.Length + 2u;
+        }
+        if (span > end - at)
+            return ::testing::AssertionFailure() << "block at " << at << " runs past UsedBytes";
+        at += span;
+    }
+    if (FirstHole != lowestFreed)
+        return ::testing::AssertionFailure()
+               << "FirstHole " << FirstHole << ", lowest freed block " << lowestFreed;
+    uint32_t top = start + TextStoreSize;
+    const uint32_t bottom = end + FreeBytes;
+    while (top > bottom) {
+        if (top - bottom < 2) return ::testing::AssertionFailure() << "table area cut";
+        const auto& record = *reinterpret_cast<const TableRecord*>(SegPointer(WordAt(uint16_t(top - 2))));
+        uint32_t size = 4u * record.Count + 2;
+        if (size > top - bottom || record.Base != top - size - 4)
+            return ::testing::AssertionFailure()
+                   << "table ending at " << top << ": Count " << record.Count << ", Base " << record.Base;
+        top -= size;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+void Fill(TextDescriptor& var, uint16_t length, uint8_t fill) {
+    AssignText(var, NewTempText(length));
+    ASSERT_EQ(var.Length, length) << "store too small for the fill";
+    memset(TextBytes(var), fill, length);
+}
+
+void LeaveFree(TextDescriptor& pad, uint16_t free) {
+    CompactStore();
+    ASSERT_GE(FreeBytes, free);
+    uint16_t take = uint16_t(FreeBytes - free);
+    if (take == 0) return;
+    ASSERT_GE(take, 3) << "a block takes at least 3 bytes";
+    Fill(pad, uint16_t(take - 2));
+    ASSERT_EQ(FreeBytes, free);
+}
+
+std::string Console::Output() const {
+    std::string all;
+    for (const auto& w : writes) all += w;
+    return all;
+}
+
+std::vector<std::string> Console::Lines() const {
+    std::vector<std::string> lines;
+    std::string all = Output();
+    size_t from = 0;
+    for (size_t at; (at = all.find("\r\n", from)) != std::string::npos; from = at + 2)
+        lines.push_back(all.substr(from, at - from));
+    if (from < all.size()) lines.push_back(all.substr(from));
+    return lines;
+}
+
+void HostTest::Reset() {
+    Host::SetInt21Handler(nullptr);
+    Host::SetPortHandlers(nullptr, nullptr);
+    Host::SetFarWriteObserver(nullptr);
+    Host::ResetMemory();
+    InitTextStore();
+    SetPeekSegment();
+}
+
+void HostTest::TearDown() {
+    Host::SetInt21Handler(nullptr);
+    Host::SetPortHandlers(nullptr, nullptr);
+    Host::SetFarWriteObserver(nullptr);
+}
+
+void HostTest::RecordConsole(Console& console) {
+    Host::SetInt21Handler([&console](Host::Registers& r) {
+        if (r.ax >> 8 != 0x40) return;
+        EXPECT_EQ(r.bx, 1) << "console output goes to handle 1";
+        console.writes.emplace_back(reinterpret_cast<const char*>(Linear(r.ds, r.dx)), r.cx);
+        r.ax = r.cx;
+        r.carry = false;
+    });
+}
+
+void FakePit::Install() {
+    Host::SetPortHandlers(
+        [this](uint16_t port) -> uint8_t {
+            uint8_t value = 0xFF;
+            if (port == 0x61) {
+                value = port61;
+            } else if (port == 0x40) {
+                value = readHigh ? uint8_t(latched >> 8) : uint8_t(latched);
+                readHigh = !readHigh;
+            }
+            log.push_back({false, port, value, Tick(), Host::InterruptsEnabled(), wraps});
+            return value;
+        },
+        [this](uint16_t port, uint8_t value) {
+            if (port == 0x61) port61 = value;
+            if (port == 0x43 && value == 0x00) {
+                // A latch: the counter has run on by `step` since the last one.
+                bool wrapped = step > counter;
+                counter = uint16_t(counter - step);
+                latched = counter;
+                readHigh = false;
+                if (wrapped) {
+                    ++wraps;
+                    if (wrapsPerTick != 0 && wraps % wrapsPerTick == 0) ++*Linear(0x0040, 0x006C);
+                }
+            }
+            log.push_back({true, port, value, Tick(), Host::InterruptsEnabled(), wraps});
+        });
+}
+
+std::vector<FakePit::Event> FakePit::SpeakerEvents() const {
+    std::vector<Event> events;
+    for (const auto& e : log) {
+        if (e.port == 0x40) continue;
+        if (e.port == 0x43 && e.out && e.value == 0x00) continue;
+        events.push_back(e);
+    }
+    return events;
+}
+
+int FakePit::Count(bool out, uint16_t port) const {
+    int n = 0;
+    for (const auto& e : log) n += e.out == out && e.port == port;
+    return n;
+}
+
+int FakePit::TonesStarted() const {
+    int n = 0;
+    for (const auto& e : log) n += e.out && e.port == 0x61 && (e.value & 3) == 3;
+    return n;
+}
+
+}  // namespace zt
