@@ -9,11 +9,11 @@ RUN=build/host/tests/dosbox/dosbox_run
 DEMO=build/demo
 rm -rf "$DEMO"
 mkdir -p "$DEMO/hd/MISSION" "$DEMO/cd/MISSION"
-printf 'Custom mission M01 from the hard disk\r\n' > "$DEMO/hd/MISSION/M01.QMF"
-printf 'Custom briefing M01 from the hard disk\r\n' > "$DEMO/hd/MISSION/M01.BRF"
-printf 'Original mission M01 from the CD\r\n' > "$DEMO/cd/MISSION/M01.QMF"
-printf 'Original briefing M01 from the CD\r\n' > "$DEMO/cd/MISSION/M01.BRF"
-printf 'Campaign data from the CD\r\n' > "$DEMO/cd/MISSION/CAMPAIGN.DAT"
+printf 'Custom mission M01 from the hard disk' > "$DEMO/hd/MISSION/M01.QMF"
+printf 'Custom briefing M01 from the hard disk' > "$DEMO/hd/MISSION/M01.BRF"
+printf 'Original mission M01 from the CD' > "$DEMO/cd/MISSION/M01.QMF"
+printf 'Original briefing M01 from the CD' > "$DEMO/cd/MISSION/M01.BRF"
+printf 'Campaign data from the CD' > "$DEMO/cd/MISSION/CAMPAIGN.DAT"
 
 echo "Hard drive C: holds C:\\MISSION\\M01.QMF and M01.BRF (custom missions)."
 echo "CD drive E: holds E:\\MISSION\\M01.QMF, M01.BRF and CAMPAIGN.DAT (the game's)."
