@@ -37,8 +37,17 @@ first=$(echo "$reads" | sed -n 1p)
 during=$(echo "$reads" | sed -n 2p)
 other=$(echo "$reads" | sed -n 3p)
 after=$(echo "$reads" | sed -n 4p)
+ok=no
 if echo "$first" | grep -q 'from the CD' && echo "$during" | grep -q 'from the hard disk' &&
    echo "$other" | grep -q 'from the CD' && echo "$after" | grep -q 'from the CD'; then
+    ok=yes
+fi
+
+# The same install and redirected open on DOSBox's real screen, as a picture.
+sh scripts/demo_screenshot.sh || echo "(no screenshot: see the message above)"
+echo
+
+if [ "$ok" = yes ]; then
     echo "Redirection worked: E:\\MISSION\\M01.QMF was read from C: while ZOT was installed, and from E: before and after."
 else
     echo "Redirection did NOT work as expected; see $DEMO/session.txt."

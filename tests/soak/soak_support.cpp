@@ -109,6 +109,12 @@ Ranges ResidentWritable(uint16_t seg) {
                         "StackOwner", "ResidentMark"})
     r.AddVar(seg, v, 2);
   r.AddVar(seg, "CapturedPath", 4);
+  // The installer's texts keep their blocks in the store; compaction slides
+  // those down and fixes each owner's position word (never its length).
+  for (const char* v : {"ProgramTitle", "CommandText", "SearchPattern", "FoundName"}) {
+    const uint16_t position = uint16_t(map.Offset(v) + 2);
+    r.Add(Linear(seg, position), Linear(seg, uint16_t(position + 2)));
+  }
   r.AddVar(seg, "SpeakerReady", 1);
   r.AddVar(seg, "Hook", 36);
   r.AddVar(seg, "SavedCallerEsp", 4);
