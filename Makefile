@@ -61,6 +61,10 @@ demo: deps
 	@$(MAKE) --no-print-directory all
 	@sh scripts/demo.sh
 
+bench: deps
+	@$(MAKE) --no-print-directory all
+	@$(HOSTDIR)/tests/bench/zot_bench
+
 dist: dos
 	@sh scripts/dist.sh $(BUILD)/ZOT.ZIP
 

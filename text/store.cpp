@@ -59,6 +59,11 @@ RESIDENT_CODE void ReleaseText(TextDescriptor& text) {
     text.Length = 0;
 }
 
+RESIDENT_CODE void ReleaseIfTemp(const TextDescriptor& text) {
+    if (&text >= &TempSlots[0] && &text < &TempSlots[TempSlotCount])
+        ReleaseText(const_cast<TextDescriptor&>(text));
+}
+
 RESIDENT_CODE void CompactStore() {
     if (FirstHole == 0) return;
     uint16_t walk = uint16_t(FirstHole - 2);

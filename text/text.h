@@ -59,11 +59,7 @@ void InitTextStore();
 TextDescriptor& NewTempText(uint16_t length);
 uint16_t ReserveSpace(uint16_t bytes);
 void ReleaseText(TextDescriptor& text);
-// Frees text only when it is one of the TempSlots.
-ALWAYS_INLINE void ReleaseIfTemp(const TextDescriptor& text) {
-    if (&text >= &TempSlots[0] && &text < &TempSlots[TempSlotCount])
-        ReleaseText(const_cast<TextDescriptor&>(text));
-}
+void ReleaseIfTemp(const TextDescriptor& text);  // only when it is one of the TempSlots
 void CompactStore();
 bool ReserveTable(TableRecord& record, uint16_t count);
 
