@@ -21,7 +21,7 @@ DOS_FLAGS := -m16 -march=i386 -Os -ffreestanding -nostdlib -fno-exceptions -fno-
              -fdata-sections -fno-common -std=c++17 -Wall -Wextra -Werror -I.
 LDSCRIPT  := platform/dos/zot.ld
 
-.PHONY: all dos host test demo bench dist clean deps
+.PHONY: all dos host test soak demo bench dist clean deps
 
 all: dos host
 
@@ -55,7 +55,11 @@ host: $(BUILD)/ZOT.COM $(DOS_CLIENTS)
 
 test: deps
 	@$(MAKE) --no-print-directory all
-	cd $(HOSTDIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(HOSTDIR) && ctest --output-on-failure -j $(JOBS) -LE soak-long
+
+soak: deps
+	@$(MAKE) --no-print-directory all
+	cd $(HOSTDIR) && ctest --output-on-failure -L soak-long
 
 demo: deps
 	@$(MAKE) --no-print-directory all
