@@ -9,47 +9,16 @@
 #include <vector>
 
 #include "soak_support.h"
+#include "../dosbox/zot_text.h"
 
 using namespace bench;
 using dosmodel::Linear;
 
 namespace {
 
-const char* const kBanner[] = {"", "ZOT Quendo Collectors CD Custom Mission Support TSR", "",
-                               "Written by the ZOT developers", "Freeware - copy and share freely"};
-const char* const kHelp[] = {
-    "",
-    " For use with Tolvenar's Quendo Collectors CD",
-    "",
-    " Create a directory on the root directory of the hard drive",
-    " where you want to keep your custom missions called \\MISSION",
-    " For example:",
-    "     C:\\ md MISSION",
-    " would create the directory C:\\MISSION.  Then copy all your",
-    " custom mission files *.QMF and *.BRF into that directory.",
-    "",
-    "    Syntax:",
-    "           C:\\>ZOT {drive} {/u}",
-    "    drive = disk drive containing the \\MISSION directory",
-    "       /u = Uninstall",
-    "",
-};
-
-std::string Lines(std::initializer_list<std::string> l) {
-  std::string s;
-  for (const std::string& x : l) s += x + "\r\n";
-  return s;
-}
-std::string Banner() {
-  std::string s;
-  for (const char* l : kBanner) s += std::string(l) + "\r\n";
-  return s;
-}
-std::string Help() {
-  std::string s;
-  for (const char* l : kHelp) s += std::string(l) + "\r\n";
-  return s;
-}
+std::string Lines(std::initializer_list<std::string> l) { return zot_text::crlf(l); }
+std::string Banner() { return zot_text::crlf(zot_text::kBanner); }
+std::string Help() { return zot_text::crlf(zot_text::kHelp); }
 
 bool Contains(const std::string& s, const std::string& what) { return s.find(what) != std::string::npos; }
 
