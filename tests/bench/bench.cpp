@@ -169,8 +169,14 @@ Regs Bench::LoadCom(const std::vector<uint8_t>& image, const std::string& tail,
 
 void Bench::FlushCode(uint32_t lo, uint32_t hi) {
   // Memory written from the host is invisible to code unicorn already
-  // translated: drop those translations.
-  if (lo < hi) uc_ctl_remove_cache(U(uc_), lo, hi);
+  // translated: drop those translations. Unicorn 2.0.1 crashes after some
+  // ten thousand range removals; flushing its whole translation cache now
+  // and then keeps it sound at little cost.
+  if (lo >= hi) return;
+  if (++flushes_ % 1000 == 0)
+    uc_ctl(U(uc_), UC_CTL_WRITE(UC_CTL_TB_FLUSH, 0));
+  else
+    uc_ctl_remove_cache(U(uc_), lo, hi);
 }
 
 void Bench::RequestStop(Stop s, uint8_t code, uint16_t paragraphs) {

@@ -201,6 +201,7 @@ class Bench {
   int divert_ = -1;  // hardware vector to take at the next restart
   uint64_t stopPc_ = UINT64_MAX;  // linear address a hook stopped at
   uint64_t lastHookAddr_ = 0;
+  uint64_t flushes_ = 0;  // translation-cache drops, for the periodic full flush
 
   // counting
   uint64_t count_ = 0, system_ = 0, hookCalls_ = 0;
