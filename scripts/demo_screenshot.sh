@@ -10,21 +10,7 @@ OUT=build/demo/screen.png
 WORK=build/demo/shot
 LIMIT=${ZOT_SHOT_TIMEOUT:-30}   # seconds for the whole DOSBox part
 
-missing=""
-command -v dosbox >/dev/null 2>&1 || missing="$missing dosbox"
-command -v Xvfb >/dev/null 2>&1 || missing="$missing xvfb"
-command -v xdotool >/dev/null 2>&1 || missing="$missing xdotool"
-if [ -n "$missing" ]; then
-  if [ "$(id -u)" = 0 ]; then
-    echo "demo_screenshot: installing:$missing"
-    apt-get update -qq >/dev/null
-    # shellcheck disable=SC2086  # one word per package
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null || exit 1
-  else
-    echo "demo_screenshot: please install these Debian packages:$missing" >&2
-    exit 1
-  fi
-fi
+sh scripts/deps.sh dosbox xvfb xdotool || exit 1
 for f in build/ZOT.COM build/clients/OPENTEST.COM; do
   [ -f "$f" ] || { echo "demo_screenshot: $f is missing; run make first" >&2; exit 1; }
 done

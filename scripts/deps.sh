@@ -1,8 +1,10 @@
 #!/bin/sh
 # Installs the Debian packages the build and the test rigs need, when missing.
 # As root it runs apt-get itself; otherwise it names the packages to install.
-PKGS="g++ ninja-build binutils make cmake libgtest-dev libgmock-dev dosbox libunicorn-dev zip unzip xvfb xdotool"
+# With arguments, it sees to those packages instead of the project's list.
+PKGS="g++ ninja-build binutils make cmake git libgtest-dev libgmock-dev dosbox libunicorn-dev zip unzip xvfb xdotool"
 missing=""
+[ $# -gt 0 ] && PKGS="$*"
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
