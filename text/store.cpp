@@ -29,6 +29,10 @@ RESIDENT_CODE void TakeBlock(TextDescriptor& owner, uint16_t bytes) {
     UsedBytes = uint16_t(UsedBytes + bytes);
 }
 
+ALWAYS_INLINE bool IsTempSlot(const TextDescriptor& text) {
+    return &text >= &TempSlots[0] && &text < &TempSlots[TempSlotCount];
+}
+
 RESIDENT_CODE TextDescriptor& NextTempSlot() {
     TextDescriptor& slot = TempSlots[TempIndex];
     TempIndex = TempIndex + 1 == TempSlotCount ? 0 : uint16_t(TempIndex + 1);
@@ -60,8 +64,7 @@ RESIDENT_CODE void ReleaseText(TextDescriptor& text) {
 }
 
 RESIDENT_CODE void ReleaseIfTemp(const TextDescriptor& text) {
-    if (&text >= &TempSlots[0] && &text < &TempSlots[TempSlotCount])
-        ReleaseText(const_cast<TextDescriptor&>(text));
+    if (IsTempSlot(text)) ReleaseText(const_cast<TextDescriptor&>(text));
 }
 
 RESIDENT_CODE void CompactStore() {
@@ -95,7 +98,7 @@ RESIDENT_CODE void AssignText(TextDescriptor& destination, const TextDescriptor&
         ReleaseText(destination);
         return;
     }
-    if (&source >= &TempSlots[0] && &source < &TempSlots[TempSlotCount]) {
+    if (IsTempSlot(source)) {
         TextDescriptor& temp = const_cast<TextDescriptor&>(source);
         TextDescriptor old = destination;
         destination = temp;
