@@ -68,6 +68,13 @@ bool TakeWholeName(const TextDescriptor& result) {
     return SameBytes(FoundName, result);
 }
 
+// What the store will have for the resident image once the fill is over
+// and FoundName is given up.
+uint16_t RoomAfterFill() {
+    CompactStore();
+    return uint16_t(FreeBytes + (FoundName.Length != 0 ? FoundName.Length + 2 : 0));
+}
+
 }  // namespace
 
 void MissionScan() {
@@ -94,14 +101,16 @@ void MissionScan() {
     DriveCode = FirstCode(CommandText);
 
     // Fill pass. It stops at the first name the store cannot hold whole, so
-    // that no empty or cut slot ever widens what gets redirected.
+    // that no empty or cut slot ever widens what gets redirected, and at the
+    // first name that would leave the resident image too little room to
+    // read a path whole, which would make every name kept useless.
     uint16_t slots = ReserveTable(NameTable, uint16_t(FileCount)) ? NameTable.Count : 0;
     FileCount = 0;
     bool whole = TakeWholeName(DirFirst(SearchPattern));
     while (whole && FoundName.Length != 0 && uint16_t(FileCount) < slots) {
         TextDescriptor& slot = SlotOf(NameTable, uint16_t(FileCount + 1));
         AssignText(slot, FoundName);
-        if (slot.Length != FoundName.Length) {
+        if (slot.Length != FoundName.Length || RoomAfterFill() < CaptureRoom) {
             ReleaseText(slot);
             break;
         }

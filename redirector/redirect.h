@@ -11,6 +11,9 @@ RESIDENT_EXTERN(TextDescriptor, CapturedPath);
 
 constexpr int16_t OpenFunction = 0x3D;
 constexpr uint16_t CaptureLimit = 65;
+// Store bytes a capture of CaptureLimit bytes needs at its peak: the old
+// text, the one-byte text and the joined text together.
+constexpr uint16_t CaptureRoom = 2 * CaptureLimit + 6;
 
 // Called by the interrupt gate for every captured INT 21h request, with the
 // caller's AX, DS and DX.

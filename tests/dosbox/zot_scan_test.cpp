@@ -113,9 +113,8 @@ void PrintTo(const StoreCase& c, std::ostream* os) { *os << c.files << " files";
 class ZotStore : public ::testing::TestWithParam<StoreCase> {};
 
 // About 100 full names fit the name store with room left to read a path.
-// Past that ZOT keeps the names that fit whole and still installs, but the
-// store has too little room left to read a whole path at interrupt time: the
-// cut capture matches nothing, so opens go through untouched.
+// Past that ZOT keeps the first names, as many as leave that room (97 of
+// 120), still installs, and still redirects them.
 TEST_P(ZotStore, KeepsWhatFitsAndStillRedirects) {
   REQUIRE_ZOT_AND_CLIENTS();
   const StoreCase& c = GetParam();
@@ -144,7 +143,8 @@ TEST_P(ZotStore, KeepsWhatFitsAndStillRedirects) {
 INSTANTIATE_TEST_SUITE_P(
     NearlyFull, ZotStore,
     ::testing::Values(StoreCase{100, {{"MISS0001.QMF", true}, {"MISS0050.QMF", true}, {"MISS0100.QMF", true}}},
-                      StoreCase{120, {{"MISS0001.QMF", false}, {"MISS0050.QMF", false}, {"MISS0120.QMF", false}}}),
+                      StoreCase{120, {{"MISS0001.QMF", true}, {"MISS0097.QMF", true}, {"MISS0098.QMF", false},
+                                     {"MISS0120.QMF", false}}}),
     [](const ::testing::TestParamInfo<StoreCase>& i) { return "Files" + std::to_string(i.param.files); });
 
 }  // namespace

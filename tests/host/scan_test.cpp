@@ -177,19 +177,30 @@ TEST_F(ScanTest, ArgumentSelectsTheDrive) {
 }
 
 // With a one-letter argument the store holds the title (53 bytes), the
-// command text (3) and the pattern (16): 108 names of 12 characters (14
-// bytes each, 4 more in the table) still fit, with one name's room left for
-// the name being copied.
-TEST_F(ScanTest, Keeps108NamesOf12CharactersWhole) {
-    AddFiles("C:\\MISSION", 108);
-    Scan("C");
-    ASSERT_FALSE(exited) << Output();
-    EXPECT_EQ(Output(), " 108  found in C:\\MISSION\\*.*\r\n");
-    ASSERT_EQ(FileCount, 108);
-    EXPECT_EQ(NameTable.Count, 108);
-    for (int16_t k = 1; k <= FileCount; ++k)
-        EXPECT_EQ(Str(SlotOf(NameTable, uint16_t(k))), LongName(k - 1)) << "slot " << k;
-    EXPECT_TRUE(StoreIsConsistent());
+// command text (3) and the pattern (16). Names of 12 characters cost 14
+// bytes each and 4 more in the table, and the fill keeps at least the room
+// a whole capture needs (136 bytes) for the resident image: 102 names are
+// all kept (138 bytes remain); of 108, the first 100 are.
+TEST_F(ScanTest, KeepsNamesWholeWhileACaptureStillFits) {
+    struct Case {
+        int files, kept;
+    } cases[] = {{102, 102}, {108, 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.files);
+        Boot();
+        AddFiles("C:\\MISSION", c.files);
+        Scan("C");
+        ASSERT_FALSE(exited) << Output();
+        EXPECT_EQ(Output(), " " + std::to_string(c.files) + "  found in C:\\MISSION\\*.*\r\n");
+        EXPECT_EQ(NameTable.Count, c.files);
+        ASSERT_EQ(FileCount, c.kept);
+        for (int16_t k = 1; k <= FileCount; ++k)
+            EXPECT_EQ(Str(SlotOf(NameTable, uint16_t(k))), LongName(k - 1)) << "slot " << k;
+        CompactStore();
+        EXPECT_GE(FreeBytes, CaptureRoom);
+        EXPECT_LT(FreeBytes, CaptureRoom + 14 + 4);
+        EXPECT_TRUE(StoreIsConsistent());
+    }
 }
 
 // The table needs 4n + 2 bytes next to the title, command text and
@@ -215,7 +226,8 @@ TEST_F(ScanTest, TooManyNamesForTheTable) {
 }
 
 // Past what the store can hold the fill pass stops at the first name that
-// does not fit whole; shorter names after it are not taken either.
+// does not fit whole or would leave too little room for a capture; shorter
+// names after it are not taken either.
 TEST_F(ScanTest, FillStopsAtTheFirstNameThatDoesNotFitWhole) {
     struct Case {
         const char* what;
@@ -230,10 +242,9 @@ TEST_F(ScanTest, FillStopsAtTheFirstNameThatDoesNotFitWhole) {
         ASSERT_FALSE(exited) << Output();
         const int total = c.longNames + c.shortNames;
         EXPECT_EQ(NameTable.Count, total);
-        // 2048 - 72 - (4 * 120 + 2) = 1494 bytes: 106 blocks of 14, one of
-        // them the name being copied.
-        EXPECT_GE(FileCount, 104);
-        EXPECT_LT(FileCount, c.longNames);
+        // 2048 - 72 - (4 * 120 + 2) = 1494 bytes, less the 136 a capture
+        // needs: 97 names of 14 bytes.
+        EXPECT_EQ(FileCount, 97);
         for (int16_t k = 1; k <= FileCount; ++k)
             ASSERT_EQ(Str(SlotOf(NameTable, uint16_t(k))), LongName(k - 1)) << "slot " << k;
         for (int k = FileCount + 1; k <= total; ++k)
