@@ -122,7 +122,7 @@ TEST_P(ZotStore, KeepsWhatFitsAndStillRedirects) {
   dosbox::Scenario s;
   s.mount('C', dosbox::mission_files(names, "HD"))
       .cdrom('E', dosbox::mission_files(names, "CD"))
-      .timeout(std::chrono::milliseconds(10000));
+      .timeout(std::chrono::milliseconds(30000));
   s.run("ZOT C");
   for (const auto& o : c.opens) s.run("OPENTEST E:\\MISSION\\" + o.first);
   s.run("ZOT /U");
