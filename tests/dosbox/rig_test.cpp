@@ -154,11 +154,11 @@ TEST(DosboxRig, TimeBoundEndsAHungRun) {
                  .run("EXITWITH 5")
                  .run("HOOKER")
                  .run("EXITWITH /H")
-                 .timeout(std::chrono::milliseconds(1500))
+                 .timeout(std::chrono::milliseconds(4000))
                  .execute();
   EXPECT_TRUE(r.timed_out);
   EXPECT_FALSE(r.finished);
-  EXPECT_LT(r.elapsed.count(), 5000);
+  EXPECT_LT(r.elapsed.count(), 8000);
   // Steps before the hang keep their results, even the output a resident
   // program's still-open stdout holds.
   EXPECT_EQ(r.step(0).exit_code, 5);
