@@ -39,7 +39,7 @@ $(DOSOBJ)/%.o: %.S
 	$(DOS_CXX) -m16 -march=i386 -I. -MMD -MP -c $< -o $@
 
 $(BUILD)/ZOT.COM: $(DOS_OBJS) $(LDSCRIPT)
-	ld -m elf_i386 --gc-sections -T $(LDSCRIPT) -Map $(BUILD)/zot.map -o $@ $(DOS_OBJS)
+	ld -m elf_i386 -T $(LDSCRIPT) -Map $(BUILD)/zot.map -o $@ $(DOS_OBJS)
 	@echo "ZOT.COM: $$(stat -c %s $@) bytes"
 
 $(DOS_OBJS): Makefile
