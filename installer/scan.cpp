@@ -4,6 +4,7 @@
 #include "dos/dos.h"
 #include "installer/installer.h"
 #include "installer/startup.h"
+#include "platform/libc.h"
 #include "redirector/redirect.h"
 #include "text/console.h"
 
@@ -23,7 +24,7 @@ TRANSIENT_VAR(TextDescriptor, DirResult);
 const TextDescriptor& DirFirst(const TextDescriptor& pattern) {
     Dos::SetDta(SegOffset(Dta));
     uint16_t length = pattern.Length < PatternLimit ? pattern.Length : PatternLimit;
-    for (uint16_t i = 0; i < length; ++i) PatternBuffer[i] = TextBytes(pattern)[i];
+    CopyForward(PatternBuffer, TextBytes(pattern), length);
     PatternBuffer[length] = 0;
     ReleaseIfTemp(pattern);
 
@@ -54,18 +55,15 @@ int16_t CountingPass() {
     return count;
 }
 
-bool SameBytes(const TextDescriptor& a, const TextDescriptor& b) {
-    if (a.Length != b.Length) return false;
-    for (uint16_t i = 0; i < a.Length; ++i)
-        if (TextBytes(a)[i] != TextBytes(b)[i]) return false;
-    return true;
+bool SameText(const TextDescriptor& a, const TextDescriptor& b) {
+    return a.Length == b.Length && SameBytes(TextBytes(a), TextBytes(b), a.Length);
 }
 
 // FoundName := the directory result; false when the store could not hold
 // the whole name (a cut or an unchanged FoundName).
 bool TakeWholeName(const TextDescriptor& result) {
     AssignText(FoundName, result);
-    return SameBytes(FoundName, result);
+    return SameText(FoundName, result);
 }
 
 // What the store will have for the resident image once the fill is over

@@ -1,6 +1,7 @@
 #include "resident/residency.h"
 #include "dos/dos.h"
 #include "installer/startup.h"
+#include "platform/libc.h"
 #include "resident/signature.h"
 
 TRANSIENT_VAR(uint16_t, BlockCursor);
@@ -37,17 +38,20 @@ void RestoreUpperMemoryLink(uint8_t was) {
 
 // DOS 2 wants its critical-error flag raised around 50h/51h; without a
 // known flag the calls are made plainly and DOS's memory is left alone.
+void AddToCriticalErrorFlag(int8_t delta) {
+    const FarAddress flag = CriticalErrorFlag;
+    Machine::FarWrite8(flag.Segment, flag.Offset,
+                       uint8_t(Machine::FarRead8(flag.Segment, flag.Offset) + delta));
+}
+
 bool RaiseCriticalErrorFlag() {
     if (DosMajor() != 2 || CriticalErrorFlag.Offset == 0) return false;
-    Machine::FarWrite8(CriticalErrorFlag.Segment, CriticalErrorFlag.Offset,
-                       uint8_t(Machine::FarRead8(CriticalErrorFlag.Segment, CriticalErrorFlag.Offset) + 1));
+    AddToCriticalErrorFlag(1);
     return true;
 }
 
 void LowerCriticalErrorFlag(bool raised) {
-    if (!raised) return;
-    Machine::FarWrite8(CriticalErrorFlag.Segment, CriticalErrorFlag.Offset,
-                       uint8_t(Machine::FarRead8(CriticalErrorFlag.Segment, CriticalErrorFlag.Offset) - 1));
+    if (raised) AddToCriticalErrorFlag(-1);
 }
 
 }  // namespace
@@ -82,7 +86,7 @@ bool NextBlock() {
 
 void GoResident(const TextDescriptor& text) {
     uint16_t n = SignatureLength(text);
-    for (uint16_t i = 0; i < n; ++i) Signature.Bytes[i] = TextBytes(text)[i];
+    CopyForward(Signature.Bytes, TextBytes(text), n);
     InvertFirstWord(Signature.Bytes);
     ResidentMark = 0xFFFF;
     Dos::KeepProcess(ExitCode, KeptParagraphs());
