@@ -106,7 +106,8 @@ std::vector<uint8_t> Bench::ReadFile(const std::string& path) {
 // ---------------------------------------------------------------------------
 // registers
 
-void Bench::SetRegs(const Regs& r) {
+// The registers DOS may answer in: the general ones, DS and ES.
+void Bench::SetDosRegs(const Regs& r) {
   W32(uc_, UC_X86_REG_EAX, r.eax);
   W32(uc_, UC_X86_REG_EBX, r.ebx);
   W32(uc_, UC_X86_REG_ECX, r.ecx);
@@ -114,9 +115,13 @@ void Bench::SetRegs(const Regs& r) {
   W32(uc_, UC_X86_REG_ESI, r.esi);
   W32(uc_, UC_X86_REG_EDI, r.edi);
   W32(uc_, UC_X86_REG_EBP, r.ebp);
-  W32(uc_, UC_X86_REG_ESP, r.esp);
   W16(uc_, UC_X86_REG_DS, r.ds);
   W16(uc_, UC_X86_REG_ES, r.es);
+}
+
+void Bench::SetRegs(const Regs& r) {
+  SetDosRegs(r);
+  W32(uc_, UC_X86_REG_ESP, r.esp);
   W16(uc_, UC_X86_REG_SS, r.ss);
   W16(uc_, UC_X86_REG_FS, r.fs);
   W16(uc_, UC_X86_REG_GS, r.gs);
@@ -362,15 +367,7 @@ void Bench::HandleDos() {
   if (o.kind == dosmodel::Outcome::Kind::Exit) return RequestStop(Stop::Exited, o.code);
   if (o.kind == dosmodel::Outcome::Kind::Keep) return RequestStop(Stop::Kept, o.code, o.paragraphs);
 
-  W32(uc_, UC_X86_REG_EAX, r.eax);
-  W32(uc_, UC_X86_REG_EBX, r.ebx);
-  W32(uc_, UC_X86_REG_ECX, r.ecx);
-  W32(uc_, UC_X86_REG_EDX, r.edx);
-  W32(uc_, UC_X86_REG_ESI, r.esi);
-  W32(uc_, UC_X86_REG_EDI, r.edi);
-  W32(uc_, UC_X86_REG_EBP, r.ebp);
-  W16(uc_, UC_X86_REG_DS, r.ds);
-  W16(uc_, UC_X86_REG_ES, r.es);
+  SetDosRegs(r);
   // DOS reports through the carry in the FLAGS image the IRET restores.
   const uint32_t fl = Linear(a.in.ss, uint16_t(a.in.sp() + 4));
   mem_[fl] = uint8_t((mem_[fl] & ~1) | (r.flags & 1));

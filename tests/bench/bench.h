@@ -180,6 +180,7 @@ class Bench {
   void HandleDos();
   void RequestStop(Stop s, uint8_t code = 0, uint16_t paragraphs = 0);
   void FlushCode(uint32_t lo, uint32_t hi);
+  void SetDosRegs(const Regs& r);
   int PendingIrq() const;
   void ApplyPushfPatch();
 
