@@ -2,14 +2,11 @@
 // segment, then the main routine.
 #include "installer/startup.h"
 #include "dos/dos.h"
+#include "resident/layout.h"
 #include "resident/signature.h"
 #include "text/memaccess.h"
 #include "text/text.h"
 
-RESIDENT_VAR(uint16_t, PspSegment);
-RESIDENT_VAR(uint16_t, DosVersion);
-RESIDENT_VAR(FarAddress, CriticalErrorFlag);
-RESIDENT_VAR(uint16_t, PrivateStackTop);
 TRANSIENT_VAR(uint8_t, ExitCode);
 
 uint16_t FindCriticalErrorFlag(uint16_t dosSegment) {
@@ -41,14 +38,10 @@ void RecordDosFacts() {
 void ExitProgram() { Dos::Exit(ExitCode); }
 
 #if !defined(ZOT_HOST)
-// Layout figures from the linker script.
-extern "C" char SignatureArea[], ResidentEnd[], ImageEnd[], ResidentStackTop[];
-uint16_t KeptParagraphs() { return uint16_t(uintptr_t(ResidentEnd) >> 4); }
+extern "C" char ImageEnd[];
 uint16_t ImageParagraphs() { return uint16_t(uintptr_t(ImageEnd) >> 4); }
-uint16_t SignatureDistance() { return uint16_t(uintptr_t(SignatureArea) >> 4); }
-static uint16_t ResidentStackTopOffset() { return uint16_t(uintptr_t(ResidentStackTop)); }
 #else
-uint16_t ResidentStackTopOffset();
+uint16_t ImageParagraphs() { return 0x1000; }
 #endif
 
 void StartUpMain() {

@@ -9,6 +9,9 @@ RESIDENT_VAR(uint16_t, StackOwner);
 #if !defined(ZOT_HOST)
 extern "C" char RedirectorEntry[];
 uint16_t RedirectorEntryOffset() { return uint16_t(uintptr_t(RedirectorEntry)); }
+#else
+// The host has no gate: a fixed stand-in for its address.
+uint16_t RedirectorEntryOffset() { return 0x0104; }
 #endif
 
 void HookInterrupt(HookBlock& hook) {

@@ -1,7 +1,8 @@
 #include "resident/residency.h"
 #include "dos/dos.h"
-#include "installer/startup.h"
+#include "dos/facts.h"
 #include "platform/libc.h"
+#include "resident/layout.h"
 #include "resident/signature.h"
 
 TRANSIENT_VAR(uint16_t, BlockCursor);
@@ -89,15 +90,14 @@ void GoResident(const TextDescriptor& text) {
     CopyForward(Signature.Bytes, TextBytes(text), n);
     InvertFirstWord(Signature.Bytes);
     ResidentMark = 0xFFFF;
-    Dos::KeepProcess(ExitCode, KeptParagraphs());
+    Dos::KeepProcess(0, KeptParagraphs());
 
     // DOS refused: the image is about to be freed, so take it off the vector
     // and close the gate before the exit.
     uint16_t self = 0;
     UnhookResident(Hook, self);
     ResidentMark = 0;
-    ExitCode = 255;
-    ExitProgram();
+    Dos::Exit(255);
 }
 
 uint16_t FindResidentCopy(TextDescriptor& text) {

@@ -12,7 +12,6 @@ namespace Host {
 
 constexpr uint32_t MemorySize = 0x110000;
 constexpr uint16_t ProgramSegment = 0x1000;
-constexpr uint16_t RedirectorEntryOffset = 0x0104;  // stands in for the gate's address
 
 uint8_t* Memory();
 

@@ -6,10 +6,6 @@
 #include "dos/dos.h"
 #include "platform/host/host.h"
 #include "platform/machine.h"
-#include "resident/hookblock.h"
-#include "resident/signature.h"
-#include "installer/startup.h"
-#include "text/text.h"
 
 namespace Host {
 namespace {
@@ -65,28 +61,6 @@ void ResetMemory() {
 bool InterruptsEnabled() { return g_interrupts; }
 
 }  // namespace Host
-
-uint16_t RedirectorEntryOffset() { return Host::RedirectorEntryOffset; }
-
-// The host's stand-ins for the linker's layout figures.
-uint16_t ResidentStackTopOffset() { return 0xFFF0; }
-uint16_t KeptParagraphs() { return 0x0120; }
-uint16_t ImageParagraphs() { return 0x1000; }
-uint16_t SignatureDistance() { return uint16_t(SegOffset(&Signature) >> 4); }
-
-TextDescriptor LiteralText(const char* bytes, uint16_t length) {
-    // Literal bytes live in the segment, as on DOS; each distinct literal
-    // is copied there once.
-    static std::map<std::string, uint16_t> pool;
-    std::string key(bytes, length);
-    auto it = pool.find(key);
-    if (it == pool.end()) {
-        uint16_t at = Host::SegmentAllocate(uint16_t(length + 1), 1);
-        it = pool.emplace(key, at).first;
-    }
-    memcpy(SegPointer(it->second), bytes, length);  // memory may have been reset
-    return TextDescriptor{length, it->second};
-}
 
 namespace Machine {
 using Host::g_memory;

@@ -3,6 +3,7 @@
 #include "installer/installer.h"
 #include "installer/messages.h"
 #include "installer/startup.h"
+#include "resident/layout.h"
 #include "model_dos.h"
 #include "resident/residency.h"
 #include "support.h"

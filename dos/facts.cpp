@@ -1,0 +1,5 @@
+#include "dos/facts.h"
+
+RESIDENT_VAR(uint16_t, PspSegment);
+RESIDENT_VAR(uint16_t, DosVersion);
+RESIDENT_VAR(FarAddress, CriticalErrorFlag);
