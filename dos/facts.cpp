@@ -2,4 +2,4 @@
 
 RESIDENT_VAR(uint16_t, PspSegment);
 RESIDENT_VAR(uint16_t, DosVersion);
-RESIDENT_VAR(FarAddress, CriticalErrorFlag);
+TRANSIENT_VAR(FarAddress, CriticalErrorFlag);

@@ -7,6 +7,6 @@
 
 RESIDENT_EXTERN(uint16_t, PspSegment);          // the program's own PSP
 RESIDENT_EXTERN(uint16_t, DosVersion);          // AL major, AH minor of 30h
-RESIDENT_EXTERN(FarAddress, CriticalErrorFlag);  // offset 0: not found
+TRANSIENT_EXTERN(FarAddress, CriticalErrorFlag);  // offset 0: not found
 
 ALWAYS_INLINE uint8_t DosMajor() { return uint8_t(DosVersion); }

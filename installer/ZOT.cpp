@@ -8,8 +8,8 @@
 #include "resident/residency.h"
 #include "text/console.h"
 
-RESIDENT_VAR(TextDescriptor, ProgramTitle);
-RESIDENT_VAR(TextDescriptor, CommandText);
+TRANSIENT_VAR(TextDescriptor, ProgramTitle);
+TRANSIENT_VAR(TextDescriptor, CommandText);
 TRANSIENT_VAR(uint16_t, CopySegment);
 
 TextDescriptor& CommandTail() {

@@ -2,10 +2,10 @@
 #pragma once
 #include "text/text.h"
 
-RESIDENT_EXTERN(TextDescriptor, ProgramTitle);
-RESIDENT_EXTERN(TextDescriptor, CommandText);
-RESIDENT_EXTERN(TextDescriptor, SearchPattern);
-RESIDENT_EXTERN(TextDescriptor, FoundName);
+TRANSIENT_EXTERN(TextDescriptor, ProgramTitle);
+TRANSIENT_EXTERN(TextDescriptor, CommandText);
+TRANSIENT_EXTERN(TextDescriptor, SearchPattern);
+TRANSIENT_EXTERN(TextDescriptor, FoundName);
 
 TextDescriptor& CommandTail();
 void InstallationControl();

@@ -8,8 +8,8 @@
 #include "redirector/redirect.h"
 #include "text/console.h"
 
-RESIDENT_VAR(TextDescriptor, SearchPattern);
-RESIDENT_VAR(TextDescriptor, FoundName);
+TRANSIENT_VAR(TextDescriptor, SearchPattern);
+TRANSIENT_VAR(TextDescriptor, FoundName);
 
 namespace {
 constexpr uint16_t PatternLimit = 79;
@@ -116,4 +116,6 @@ void MissionScan() {
         whole = TakeWholeName(DirNext());
     }
     AssignText(FoundName, EmptyText());
+    // The fill left the room a capture needs, more than the path's block.
+    PrepareCapture();
 }

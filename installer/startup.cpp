@@ -53,7 +53,7 @@ void StartUpMain() {
     Dos::ResizeBlock(PspSegment, ImageParagraphs());
     PrivateStackTop = ResidentStackTopOffset();
     SetPeekSegment();
-    InitTextStore();
+    InitTextStore(2048);
     MainRoutine();
     ExitProgram();
 }

@@ -20,6 +20,12 @@ inline bool SameBytes(const uint8_t* a, const uint8_t* b, uint16_t count) {
         if (a[i] != b[i]) return false;
     return true;
 }
+inline uint32_t PlacesFromMatch(const uint8_t* text, uint32_t places, const uint8_t* pattern,
+                                uint32_t count) {
+    for (uint32_t i = 0; i < places; ++i)
+        if (SameBytes(text + i, pattern, uint16_t(count))) return places - i;
+    return 0;
+}
 
 #else
 
@@ -39,6 +45,32 @@ ALWAYS_INLINE uint16_t ScanFor(const uint8_t* bytes, uint16_t count, uint8_t val
     bool found;
     asm("addr32 repne scasb" : "+D"(bytes), "+c"(n), "=@ccz"(found) : "a"(value) : "memory");
     return found ? uint16_t(count - n - 1) : count;
+}
+
+// Where the `count` (1 or more) bytes of `pattern` first begin among the
+// `places` positions from `text`, counted from the end: places - index for a
+// match at index, 0 for none. A scan for the pattern's first byte, and a
+// comparison of the rest at each place found.
+ALWAYS_INLINE uint32_t PlacesFromMatch(const uint8_t* text, uint32_t places, const uint8_t* pattern,
+                                       uint32_t count) {
+    const uint32_t after = uint32_t(uintptr_t(pattern + 1)), rest = count - 1;
+    asm("1:\n\t"
+        "addr32 repne scasb\n\t"
+        "jne 2f\n\t"
+        "pushl %%edi\n\t"
+        "pushl %%ecx\n\t"
+        "movl %[after], %%esi\n\t"
+        "movl %[rest], %%ecx\n\t"
+        "addr32 repe cmpsb\n\t"      // nothing to compare: ZF stays set from the scan
+        "popl %%ecx\n\t"
+        "popl %%edi\n\t"
+        "jne 1b\n\t"
+        "incl %%ecx\n"
+        "2:"
+        : "+D"(text), "+c"(places)
+        : "a"(*pattern), [after] "r"(after), [rest] "r"(rest)
+        : "esi", "cc", "memory");
+    return places;
 }
 
 // Whether `count` bytes at a and b are equal.

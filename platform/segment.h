@@ -18,16 +18,26 @@
 
 namespace Host {
 uint8_t* SegmentBase();                       // offset 0 of the program's segment
-uint16_t SegmentAllocate(uint16_t size, uint16_t align);
+// Objects are laid out as on DOS: resident ones low, the transient ones above
+// them, and the TextStore's region above those.
+enum class Zone { Resident, Transient };
+constexpr uint16_t ResidentZone = 0x0100;     // after the PSP
+constexpr uint16_t TransientZone = 0x0800;
+constexpr uint16_t StoreZone = 0x8000;
+constexpr uint16_t StoreZoneEnd = 0xFFF0;
+uint16_t SegmentAllocate(uint16_t size, uint16_t align, Zone zone = Zone::Transient);
 }  // namespace Host
 
 template <class T>
-T& HostSegmentObject() {
+T& HostSegmentObject(Host::Zone zone = Host::Zone::Transient) {
     constexpr uint16_t align = alignof(T) < 2 ? 2 : alignof(T);
-    return *reinterpret_cast<T*>(Host::SegmentBase() + Host::SegmentAllocate(sizeof(T), align));
+    return *reinterpret_cast<T*>(Host::SegmentBase() + Host::SegmentAllocate(sizeof(T), align, zone));
+}
+constexpr Host::Zone ZoneOf(const char* kind) {  // ".bss.res" or ".bss.tr"
+    return kind[5] == 'r' ? Host::Zone::Resident : Host::Zone::Transient;
 }
 
-#define ZOT_SEGMENT_VAR(kind, type, name) type& name = HostSegmentObject<type>()
+#define ZOT_SEGMENT_VAR(kind, type, name) type& name = HostSegmentObject<type>(ZoneOf(kind))
 #define RESIDENT_EXTERN(type, name) extern type& name
 #define TRANSIENT_EXTERN(type, name) extern type& name
 #define RESIDENT_CODE

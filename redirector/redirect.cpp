@@ -1,4 +1,7 @@
-// Open-request redirection: runs inside INT 21h on the private stack.
+// Open-request redirection: runs inside INT 21h on the private stack. It
+// reads the caller's path into CapturedPath's block, which the installer
+// reserved once, and matches the kept names against it in place: no text is
+// made or released at interrupt time.
 #include "redirector/redirect.h"
 #include "redirector/tone.h"
 #include "text/memaccess.h"
@@ -8,37 +11,41 @@ RESIDENT_VAR(int16_t, FileCount);
 RESIDENT_VAR(int16_t, DriveCode);
 RESIDENT_VAR(TextDescriptor, CapturedPath);
 
-RESIDENT_CODE void CapturePath(uint16_t pathOffset) {
-    AssignText(CapturedPath, EmptyText());
-    for (uint16_t i = 0; i < CaptureLimit; ++i) {
-        uint16_t b = PeekByte(uint16_t(pathOffset + i));
-        if (b == 0) break;
-        TextDescriptor& joined = ConcatText(CapturedPath, CharText(int16_t(b)));
-        // A short store cuts the join: stop there and keep the whole prefix
-        // captured so far, so that what is matched is the path's true start.
-        if (joined.Length != i + 1) {
-            ReleaseIfTemp(joined);
-            break;
-        }
-        AssignText(CapturedPath, joined);
-    }
-    AssignText(CapturedPath, UpperCase(CapturedPath));
+bool PrepareCapture() {
+    AssignText(CapturedPath, NewTempText(CaptureLimit));
+    return CapturedPath.Length == CaptureLimit;
 }
 
-RESIDENT_CODE int16_t FindKeptName(const TextDescriptor& path) {
-    const int16_t limit = FileCount;
-    for (int16_t k = 1; k <= limit; ++k)
-        if (FindText(path, SlotOf(NameTable, uint16_t(k))) != 0) return k;
-    return 0;
+namespace {
+
+// The caller's path, at most CaptureLimit bytes up to its first 0,
+// upper-cased into CapturedPath's block.
+ALWAYS_INLINE void CapturePath(uint16_t pathOffset) {
+    uint8_t* p = TextBytes(CapturedPath);
+    const uint16_t length = PeekString(pathOffset, p, CaptureLimit);
+    for (uint16_t n = length; n != 0; --n, ++p)
+        if (uint8_t(*p - 'a') < 26) *p = uint8_t(*p - 0x20);
+    CapturedPath.Length = length;
 }
+
+// Whether one of the kept names, slots 1 to FileCount in order, occurs in
+// the path.
+ALWAYS_INLINE bool HoldsKeptName(const TextDescriptor& path) {
+    const TextDescriptor* name = &SlotOf(NameTable, 1);
+    for (int16_t k = FileCount; k > 0; --k, ++name)
+        if (FindBytes(path, *name) != 0) return true;
+    return false;
+}
+
+}  // namespace
 
 RESIDENT_CODE void RedirectOpenRequest(uint16_t ax, uint16_t pathSegment, uint16_t pathOffset) {
-    if (int16_t(ax) / 256 != OpenFunction) return;
+    if (ax >> 8 != OpenFunction) return;
     SetPeekSegment(pathSegment);
     CapturePath(pathOffset);
     // Only a drive-qualified path ("X:...") is redirected: rewriting the
     // first byte of a relative path could never reach the install drive.
-    if (FindKeptName(CapturedPath) != 0 && PeekByte(uint16_t(pathOffset + 1)) == ':') {
+    if (HoldsKeptName(CapturedPath) && PeekByte(uint16_t(pathOffset + 1)) == ':') {
         PokeByte(pathOffset, DriveCode);
         PlayTone(800, 1);
     }

@@ -7,7 +7,7 @@
 RESIDENT_EXTERN(TableRecord, NameTable);   // kept names, slots 1..FileCount
 RESIDENT_EXTERN(int16_t, FileCount);
 RESIDENT_EXTERN(int16_t, DriveCode);       // low byte replaces a path's first byte
-RESIDENT_EXTERN(TextDescriptor, CapturedPath);
+RESIDENT_EXTERN(TextDescriptor, CapturedPath);  // the last open request's path, upper-cased
 
 constexpr int16_t OpenFunction = 0x3D;
 constexpr uint16_t CaptureLimit = 65;
@@ -15,8 +15,11 @@ constexpr uint16_t CaptureLimit = 65;
 // text, the one-byte text and the joined text together.
 constexpr uint16_t CaptureRoom = 2 * CaptureLimit + 6;
 
+// Installation: gives CapturedPath its block for good, room for CaptureLimit
+// bytes; false when the store could not give all of them. Interrupt time
+// writes up to CaptureLimit bytes there.
+bool PrepareCapture();
+
 // Called by the interrupt gate for every captured INT 21h request, with the
 // caller's AX, DS and DX.
 extern "C" void RedirectOpenRequest(uint16_t ax, uint16_t pathSegment, uint16_t pathOffset);
-void CapturePath(uint16_t pathOffset);
-int16_t FindKeptName(const TextDescriptor& path);

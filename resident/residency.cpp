@@ -6,6 +6,13 @@
 #include "resident/signature.h"
 
 TRANSIENT_VAR(uint16_t, BlockCursor);
+RESIDENT_VAR(uint16_t, ResidentParagraphs);
+
+// The last step of going resident (resident/keep.S on DOS): copies the kept
+// texts from `from` to `to`, asks DOS to keep `paragraphs`, and should DOS
+// refuse, takes the program off the vector, closes the gate, spoils the
+// signature and ends the run with 255.
+extern "C" [[noreturn]] void MoveAndKeep(uint16_t from, uint16_t to, uint16_t length, uint16_t paragraphs);
 
 namespace {
 
@@ -89,16 +96,31 @@ void GoResident(const TextDescriptor& text) {
     uint16_t n = SignatureLength(text);
     CopyForward(Signature.Bytes, TextBytes(text), n);
     InvertFirstWord(Signature.Bytes);
+    // Of the store only what interrupt time reads stays: the name table, its
+    // names and the path block, packed just past the private stack. The
+    // installer's own texts, the title among them, are given up.
+    const uint16_t to = ResidentTextsOffset();
+    const uint16_t length = PackStore(to, TransientVariablesStart(), TransientVariablesEnd());
+    ResidentParagraphs = uint16_t((uint32_t(to) + length + 15) / 16);
     ResidentMark = 0xFFFF;
-    Dos::KeepProcess(0, KeptParagraphs());
+    MoveAndKeep(StoreStart(), to, length, ResidentParagraphs);
+}
 
-    // DOS refused: the image is about to be freed, so take it off the vector
-    // and close the gate before the exit.
-    uint16_t self = 0;
-    UnhookResident(Hook, self);
+#if defined(ZOT_HOST)
+extern "C" void MoveAndKeep(uint16_t from, uint16_t to, uint16_t length, uint16_t paragraphs) {
+    CopyForward(SegPointer(to), SegPointer(from), length);
+    Dos::KeepProcess(0, paragraphs);
+    const uint16_t vector = uint16_t(Hook.InterruptNumber * 4);
+    if (Machine::FarRead16(0, vector) == Hook.EntryOffset &&
+        Machine::FarRead16(0, uint16_t(vector + 2)) == Hook.EntrySegment) {
+        Machine::FarWrite16(0, vector, Hook.PreviousOffset);
+        Machine::FarWrite16(0, uint16_t(vector + 2), Hook.PreviousSegment);
+    }
     ResidentMark = 0;
+    InvertFirstWord(Signature.Bytes);
     Dos::Exit(255);
 }
+#endif
 
 uint16_t FindResidentCopy(TextDescriptor& text) {
     const uint16_t place = uint16_t((SignatureDistance() + 1) * 16);

@@ -6,10 +6,13 @@
 #include "text/text.h"
 
 TRANSIENT_EXTERN(uint16_t, BlockCursor);
+RESIDENT_EXTERN(uint16_t, ResidentParagraphs);  // what the copy asked DOS to keep
 
-// Stores the signature, opens the entry gate and asks DOS to keep the
-// resident extent. Should DOS refuse, the vector is put back and the run
-// ends with exit code 255.
+
+// Stores the signature, packs the kept texts just past the private stack,
+// opens the entry gate and asks DOS to keep the PSP up to their end. Should
+// DOS refuse, the vector is put back, the signature spoilt and the run ends
+// with exit code 255.
 [[noreturn]] void GoResident(const TextDescriptor& text);
 
 // The data segment of the first resident copy whose stored signature

@@ -1,26 +1,28 @@
-// The TextStore and the text operations the resident redirection needs.
-// All of it is resident: it runs inside INT 21h and calls no DOS function.
+// The TextStore: reservation, release, compaction and the operations that
+// make texts. Installer-run code: the resident image keeps the packed texts,
+// not the store.
 #include "text/text.h"
 #include "platform/libc.h"
 
-RESIDENT_VAR(TextStoreArea, TextStore);
-RESIDENT_VAR(TempSlotArray, TempSlots);
-RESIDENT_VAR(uint16_t, UsedBytes);
-RESIDENT_VAR(uint16_t, FreeBytes);
-RESIDENT_VAR(uint16_t, FirstHole);
-RESIDENT_VAR(uint16_t, TempIndex);
+#if defined(ZOT_HOST)
+TextStoreArea& TextStore = *reinterpret_cast<TextStoreArea*>(Host::SegmentBase() + Host::StoreZone);
+#endif
+TRANSIENT_VAR(uint16_t, StoreSize);
+TRANSIENT_VAR(TempSlotArray, TempSlots);
+TRANSIENT_VAR(uint16_t, UsedBytes);
+TRANSIENT_VAR(uint16_t, FreeBytes);
+TRANSIENT_VAR(uint16_t, FirstHole);
+TRANSIENT_VAR(uint16_t, TempIndex);
 
 namespace {
 
-RESIDENT_CODE uint16_t StoreStart() { return SegOffset(TextStore); }
-
-RESIDENT_CODE uint16_t& WordAt(uint16_t offset) {
+uint16_t& WordAt(uint16_t offset) {
     return *reinterpret_cast<uint16_t*>(SegPointer(offset));
 }
 
 // Lays a block of `bytes` (OwnerWord included) at the end of the text
 // blocks for `owner`, which is left describing it.
-RESIDENT_CODE void TakeBlock(TextDescriptor& owner, uint16_t bytes) {
+void TakeBlock(TextDescriptor& owner, uint16_t bytes) {
     uint16_t at = uint16_t(StoreStart() + UsedBytes);
     WordAt(at) = SegOffset(&owner);
     owner.Length = uint16_t(bytes - 2);
@@ -33,7 +35,7 @@ ALWAYS_INLINE bool IsTempSlot(const TextDescriptor& text) {
     return &text >= &TempSlots[0] && &text < &TempSlots[TempSlotCount];
 }
 
-RESIDENT_CODE TextDescriptor& NextTempSlot() {
+TextDescriptor& NextTempSlot() {
     TextDescriptor& slot = TempSlots[TempIndex];
     TempIndex = TempIndex + 1 == TempSlotCount ? 0 : uint16_t(TempIndex + 1);
     return slot;
@@ -41,13 +43,13 @@ RESIDENT_CODE TextDescriptor& NextTempSlot() {
 
 }  // namespace
 
-RESIDENT_CODE uint16_t ReserveSpace(uint16_t bytes) {
+uint16_t ReserveSpace(uint16_t bytes) {
     if (bytes <= FreeBytes) return bytes;
     CompactStore();
     return bytes <= FreeBytes ? bytes : FreeBytes;
 }
 
-RESIDENT_CODE TextDescriptor& NewTempText(uint16_t length) {
+TextDescriptor& NewTempText(uint16_t length) {
     TextDescriptor& slot = NextTempSlot();
     slot.Length = 0;
     if (length == 0) return slot;
@@ -56,18 +58,18 @@ RESIDENT_CODE TextDescriptor& NewTempText(uint16_t length) {
     return slot;
 }
 
-RESIDENT_CODE void ReleaseText(TextDescriptor& text) {
+void ReleaseText(TextDescriptor& text) {
     if (text.Length == 0) return;
     if (FirstHole == 0 || FirstHole > text.Position) FirstHole = text.Position;
     WordAt(uint16_t(text.Position - 2)) = uint16_t(2 * text.Length + 1);
     text.Length = 0;
 }
 
-RESIDENT_CODE void ReleaseIfTemp(const TextDescriptor& text) {
+void ReleaseIfTemp(const TextDescriptor& text) {
     if (IsTempSlot(text)) ReleaseText(const_cast<TextDescriptor&>(text));
 }
 
-RESIDENT_CODE void CompactStore() {
+void CompactStore() {
     if (FirstHole == 0) return;
     uint16_t walk = uint16_t(FirstHole - 2);
     uint16_t write = walk;
@@ -93,7 +95,7 @@ RESIDENT_CODE void CompactStore() {
     FirstHole = 0;
 }
 
-RESIDENT_CODE void AssignText(TextDescriptor& destination, const TextDescriptor& source) {
+void AssignText(TextDescriptor& destination, const TextDescriptor& source) {
     if (source.Length == 0) {
         ReleaseText(destination);
         return;
@@ -115,7 +117,7 @@ RESIDENT_CODE void AssignText(TextDescriptor& destination, const TextDescriptor&
     if (copy.Length != 0) AssignText(destination, copy);
 }
 
-RESIDENT_CODE TextDescriptor& ConcatText(const TextDescriptor& left, const TextDescriptor& right) {
+TextDescriptor& ConcatText(const TextDescriptor& left, const TextDescriptor& right) {
     TextDescriptor& result = NewTempText(uint16_t(left.Length + right.Length));
     // The operands' positions are read after the reservation, which may
     // have compacted the store.
@@ -128,13 +130,13 @@ RESIDENT_CODE TextDescriptor& ConcatText(const TextDescriptor& left, const TextD
     return result;
 }
 
-RESIDENT_CODE TextDescriptor& CharText(int16_t code) {
+TextDescriptor& CharText(int16_t code) {
     TextDescriptor& result = NewTempText(1);
     if (result.Length != 0) *TextBytes(result) = uint8_t(code);
     return result;
 }
 
-RESIDENT_CODE TextDescriptor& UpperCase(const TextDescriptor& text) {
+TextDescriptor& UpperCase(const TextDescriptor& text) {
     TextDescriptor& result = NewTempText(text.Length);
     const uint8_t* from = TextBytes(text);
     uint8_t* to = TextBytes(result);
@@ -146,26 +148,64 @@ RESIDENT_CODE TextDescriptor& UpperCase(const TextDescriptor& text) {
     return result;
 }
 
-RESIDENT_CODE int16_t FindText(const TextDescriptor& text, const TextDescriptor& pattern) {
-    int16_t found = 0;
-    if (pattern.Length == 0) {
-        found = text.Length != 0 ? 1 : 0;
-    } else {
-        const uint8_t* t = TextBytes(text);
-        const uint8_t* p = TextBytes(pattern);
-        const uint16_t rest = uint16_t(pattern.Length - 1);
-        // Each place of the pattern's first byte, leftmost first; the rest
-        // is compared only where enough text remains after it.
-        for (uint16_t i = 0; i < text.Length; ++i) {
-            i = uint16_t(i + ScanFor(t + i, uint16_t(text.Length - i), p[0]));
-            if (i == text.Length || uint16_t(text.Length - i - 1) < rest) break;
-            if (SameBytes(t + i + 1, p + 1, rest)) {
-                found = int16_t(i + 1);
-                break;
-            }
-        }
-    }
+int16_t FindText(const TextDescriptor& text, const TextDescriptor& pattern) {
+    int16_t found = FindBytes(text, pattern);
     ReleaseIfTemp(text);
     ReleaseIfTemp(pattern);
     return found;
+}
+
+void InitTextStore(uint16_t size) {
+    StoreSize = size;
+    UsedBytes = 0;
+    FreeBytes = size;
+    FirstHole = 0;
+    TempIndex = 0;
+}
+
+uint16_t PackStore(uint16_t to, uint16_t dropFrom, uint16_t dropTo) {
+    const uint16_t start = StoreStart();
+    const uint16_t textsEnd = uint16_t(start + UsedBytes);
+    for (uint16_t at = start; at < textsEnd;) {
+        const uint16_t owner = WordAt(at);
+        if (owner & 1) {
+            at = uint16_t(at + owner / 2 + 2);
+            continue;
+        }
+        TextDescriptor& text = *reinterpret_cast<TextDescriptor*>(SegPointer(owner));
+        at = uint16_t(at + text.Length + 2);
+        if (owner >= dropFrom && owner < dropTo) ReleaseText(text);
+    }
+    CompactStore();
+
+    // Every text's position as it will be at `to`; the OwnerWords still name
+    // the descriptors where they are now.
+    const uint16_t delta = uint16_t(to - start);
+    for (uint16_t at = start; at < uint16_t(start + UsedBytes);) {
+        TextDescriptor& text = *reinterpret_cast<TextDescriptor*>(SegPointer(WordAt(at)));
+        text.Position = uint16_t(text.Position + delta);
+        at = uint16_t(at + text.Length + 2);
+    }
+
+    // The tables, as one run, down onto the texts (at an even place, so that
+    // their slots stay at even addresses); then their bases and their texts'
+    // OwnerWords as they will be at `to`.
+    const uint16_t tables = uint16_t(start + UsedBytes + FreeBytes);
+    const uint16_t tableBytes = uint16_t(start + StoreSize - tables);
+    const uint16_t down = uint16_t((start + UsedBytes + 1) & ~1u);
+    CopyForward(SegPointer(down), SegPointer(tables), tableBytes);
+    FreeBytes = uint16_t(down - (start + UsedBytes));
+    StoreSize = uint16_t(down + tableBytes - start);
+    for (uint16_t end = uint16_t(down + tableBytes); end > down;) {
+        TableRecord& record = *reinterpret_cast<TableRecord*>(SegPointer(WordAt(uint16_t(end - 2))));
+        end = uint16_t(end - (4 * record.Count + 2));
+        record.Base = uint16_t(end - 4);
+        for (uint16_t i = 1; i <= record.Count; ++i) {
+            TextDescriptor& slot = SlotOf(record, i);
+            if (slot.Length != 0)
+                WordAt(uint16_t(slot.Position - delta - 2)) = uint16_t(SegOffset(&slot) + delta);
+        }
+        record.Base = uint16_t(record.Base + delta);
+    }
+    return StoreSize;
 }

@@ -2,15 +2,20 @@
 //
 // A text is a TextDescriptor: a length and the position (offset in the
 // program's segment) of its bytes. Variables and the 20 rotating temporaries
-// own blocks in the fixed 2,048-byte TextStore; each block starts with an
-// OwnerWord naming its descriptor (even) or, once freed, 2 x length + 1 (odd),
-// which lets compaction slide live blocks down and fix their owners.
+// own blocks in the TextStore; each block starts with an OwnerWord naming its
+// descriptor (even) or, once freed, 2 x length + 1 (odd), which lets
+// compaction slide live blocks down and fix their owners.
 //
 // Every operation that takes texts releases those of its arguments that are
 // temporaries once it has made its result; variables and literals are only
 // read. No operation ever fails: a short store gives a shorter text.
+//
+// The store and its operations belong to the installer run. What interrupt
+// time needs of texts is FindBytes, and the texts themselves: PackStore lays
+// the live ones out for good before the program goes resident.
 #pragma once
 #include <stdint.h>
+#include "platform/libc.h"
 #include "platform/segment.h"
 
 struct TextDescriptor {
@@ -25,18 +30,23 @@ struct TableRecord {
     uint16_t Base;
 };
 
-constexpr uint16_t TextStoreSize = 2048;
 constexpr uint16_t TempSlotCount = 20;
-
-using TextStoreArea = uint8_t[TextStoreSize];
 using TempSlotArray = TextDescriptor[TempSlotCount];
 
-RESIDENT_EXTERN(TextStoreArea, TextStore);
-RESIDENT_EXTERN(TempSlotArray, TempSlots);
-RESIDENT_EXTERN(uint16_t, UsedBytes);
-RESIDENT_EXTERN(uint16_t, FreeBytes);
-RESIDENT_EXTERN(uint16_t, FirstHole);
-RESIDENT_EXTERN(uint16_t, TempIndex);
+// The store's bytes lie past everything else the installer run needs; how
+// many there are is decided at start-up (InitTextStore).
+#if defined(ZOT_HOST)
+using TextStoreArea = uint8_t[Host::StoreZoneEnd - Host::StoreZone];
+extern TextStoreArea& TextStore;
+#else
+extern "C" uint8_t TextStore[];
+#endif
+TRANSIENT_EXTERN(uint16_t, StoreSize);
+TRANSIENT_EXTERN(TempSlotArray, TempSlots);
+TRANSIENT_EXTERN(uint16_t, UsedBytes);
+TRANSIENT_EXTERN(uint16_t, FreeBytes);
+TRANSIENT_EXTERN(uint16_t, FirstHole);
+TRANSIENT_EXTERN(uint16_t, TempIndex);
 
 // A literal: constant bytes outside the store, never changed or released.
 #if defined(ZOT_HOST)
@@ -55,13 +65,23 @@ ALWAYS_INLINE TextDescriptor& SlotOf(const TableRecord& table, uint16_t i) {
 }
 
 // The store.
-void InitTextStore();
+void InitTextStore(uint16_t size);
+ALWAYS_INLINE uint16_t StoreStart() { return SegOffset(TextStore); }
 TextDescriptor& NewTempText(uint16_t length);
 uint16_t ReserveSpace(uint16_t bytes);
 void ReleaseText(TextDescriptor& text);
 void ReleaseIfTemp(const TextDescriptor& text);  // only when it is one of the TempSlots
 void CompactStore();
 bool ReserveTable(TableRecord& record, uint16_t count);
+
+// The store's last compaction, before the program goes resident: the texts of
+// the descriptors in [dropFrom, dropTo) (the installer's own variables and
+// the temporaries) are given up, the live texts slid together and the tables
+// moved down onto them, so that everything live lies in the returned number
+// of bytes from StoreStart(). Every position in them (descriptors, OwnerWords,
+// table bases) then refers to where those bytes will lie once the caller has
+// copied them to `to`. Nothing may be reserved afterwards.
+uint16_t PackStore(uint16_t to, uint16_t dropFrom, uint16_t dropTo);
 
 // Text operations.
 void AssignText(TextDescriptor& destination, const TextDescriptor& source);
@@ -73,3 +93,16 @@ TextDescriptor& TrimRight(const TextDescriptor& text);
 int16_t FindText(const TextDescriptor& text, const TextDescriptor& pattern);
 int16_t FirstCode(const TextDescriptor& text);
 TextDescriptor& NumberText(int16_t n);
+
+// FindText without releasing anything: the 1-based position of the leftmost
+// occurrence of pattern in text, 0 when there is none; exact bytes, and the
+// empty pattern lies at 1 in any non-empty text. Inline, so that the
+// resident redirection has a copy of its own.
+ALWAYS_INLINE int16_t FindBytes(const TextDescriptor& text, const TextDescriptor& pattern) {
+    const uint32_t length = text.Length, count = pattern.Length;
+    if (count == 0) return length != 0 ? 1 : 0;
+    if (count > length) return 0;
+    const uint32_t places = length - count + 1;  // where the pattern could begin
+    const uint32_t left = PlacesFromMatch(TextBytes(text), places, TextBytes(pattern), count);
+    return left != 0 ? int16_t(places - left + 1) : 0;
+}

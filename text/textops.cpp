@@ -47,19 +47,12 @@ TextDescriptor& NumberText(int16_t n) {
     return result;
 }
 
-void InitTextStore() {
-    UsedBytes = 0;
-    FreeBytes = TextStoreSize;
-    FirstHole = 0;
-    TempIndex = 0;
-}
-
 bool ReserveTable(TableRecord& record, uint16_t count) {
     uint32_t slotBytes = 4u * count;
     if (slotBytes > 0xFFFF) return false;
     uint16_t need = uint16_t(slotBytes + 2);
     if (ReserveSpace(need) < need) return false;
-    uint16_t top = uint16_t(SegOffset(TextStore) + UsedBytes + FreeBytes);
+    uint16_t top = uint16_t(StoreStart() + UsedBytes + FreeBytes);
     uint16_t block = uint16_t(top - need);
     uint8_t* bytes = SegPointer(block);
     for (uint16_t i = 0; i < slotBytes; ++i) bytes[i] = 0;

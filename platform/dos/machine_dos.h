@@ -26,6 +26,24 @@ ALWAYS_INLINE void FarWrite16(uint16_t seg, uint16_t off, uint16_t value) {
     asm volatile("movw %w0, %%fs\n\tmovw %2, %%fs:(%1)"
                  :: "r"(seg), "r"(uint32_t(off)), "r"(value) : "memory");
 }
+// Copies the bytes at seg:off up to the first 0 (not included), at most
+// `limit` of them, to `to` in the program's segment, and returns how many.
+// 16-bit string instructions: the offset wraps inside seg as the owner's own
+// addressing would.
+// `limit` must not be 0.
+ALWAYS_INLINE uint16_t FarCopyString(uint16_t seg, uint16_t off, uint8_t* to, uint16_t limit) {
+    uint16_t left = limit;
+    uint32_t at = off;
+    bool ended;
+    asm("movw %w4, %%es\n\trepne scasb\n\tpushw %%ds\n\tpopw %%es"
+        : "+D"(at), "+c"(left), "=@ccz"(ended) : "a"(uint8_t(0)), "r"(seg) : "memory");
+    uint16_t count = ended ? uint16_t(limit - left - 1) : limit;
+    uint16_t n = count;
+    uint32_t from = off;
+    asm volatile("movw %w3, %%fs\n\trep movsb %%fs:(%%si), %%es:(%%di)"
+                 : "+S"(from), "+D"(to), "+c"(n) : "r"(seg) : "memory");
+    return count;
+}
 ALWAYS_INLINE uint8_t PortIn(uint16_t port) {
     uint8_t v;
     asm volatile("inb %w1, %0" : "=a"(v) : "Nd"(port));

@@ -2,15 +2,18 @@
  *
  *   100h  .entry      a jump to the start-up code
  *         .res        resident: interrupt-time code, the SignatureArea
- *                     (paragraph-aligned), resident data, the TextStore, the
- *                     1,024-byte private stack
- *         ResidentEnd end of the kept extent (paragraph-aligned)
+ *                     (paragraph-aligned), resident data, the 1,024-byte
+ *                     private stack
+ *         ResidentTexts  where the kept texts (the name table, its names and
+ *                     the path block) are copied at the end of the installer
+ *                     run; keep-resident keeps the PSP up to their end
  *         .tr         transient: installer code, messages, help text
  *         .trbss      transient data and the installer's own stack
- *         ImageEnd    end of what the installer run needs
+ *         TextStore   the installer's text store, as large as the memory
+ *                     DOS gives and the segment allow
  *
- * Keep-resident keeps PSP..ResidentEnd; nothing after it may be reached
- * from resident code, which the NOCROSSREFS_TO lines enforce at link time.
+ * Nothing past ResidentTexts may be reached from resident code, which the
+ * NOCROSSREFS_TO lines enforce at link time.
  */
 OUTPUT_FORMAT(binary)
 OUTPUT_ARCH(i386)
@@ -34,11 +37,18 @@ SECTIONS
         *(.bss.res .bss.res.*)
         . = ALIGN(4);
         ResBssEnd = .;
+        /* The private stack. Its bottom holds the installer run's last step
+         * (MoveAndKeep), which overwrites the transient code with the kept
+         * texts and so must run from here; it runs once, before any request
+         * has used this stack, on the stack's middle. */
         ResidentStackBottom = .;
-        . += 1024;
+        KEEP(*(.res.final))
+        FinalCodeEnd = .;
+        . = ResidentStackBottom + 512;
+        FinalStackTop = .;
+        . = ResidentStackBottom + 1024;
         ResidentStackTop = .;
-        . = ALIGN(16);
-        ResidentEnd = .;
+        ResidentTexts = .;
     }
 
     .tr : {
@@ -59,7 +69,7 @@ SECTIONS
         . += 1024;
         TransientStackTop = .;
         . = ALIGN(16);
-        ImageEnd = .;
+        TextStore = .;
     }
 
     /* Global constructors would never run: there must be none. */
@@ -68,6 +78,9 @@ SECTIONS
     /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) }
 }
 
+/* What the installer run needs at least: its image and a store of 2 KiB. */
+ImageEnd = TextStore + 2048;
+
 /* Resident code must reach nothing that keep-resident gives back. */
 NOCROSSREFS_TO(.tr .res)
 NOCROSSREFS_TO(.trbss .res)
@@ -75,3 +88,5 @@ NOCROSSREFS_TO(.trbss .res)
 ASSERT(SIZEOF(.ctors_check) == 0, "global constructors are not run in ZOT.COM")
 ASSERT(ImageEnd <= 0xF000, "ZOT.COM image too large")
 ASSERT(SignatureArea % 16 == 0, "SignatureArea must start a paragraph")
+ASSERT(FinalCodeEnd + 256 <= FinalStackTop, "MoveAndKeep must lie well below its stack")
+ASSERT(TextStore % 16 == 0, "the text store starts a paragraph")

@@ -1,4 +1,6 @@
 // Host implementation of the machine seam and of the DOS service calls.
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <map>
 #include <string>
@@ -11,7 +13,8 @@ namespace Host {
 namespace {
 
 alignas(16) uint8_t g_memory[MemorySize];
-uint16_t g_nextOffset = 0x0100;   // objects start after the PSP
+uint16_t g_nextResident = ResidentZone;
+uint16_t g_nextTransient = TransientZone;
 bool g_interrupts = true;
 Int21Handler g_int21;
 PortInHandler g_portIn;
@@ -39,10 +42,16 @@ Registers Request(uint16_t ax) {
 uint8_t* Memory() { return g_memory; }
 uint8_t* SegmentBase() { return g_memory + uint32_t(ProgramSegment) * 16; }
 
-uint16_t SegmentAllocate(uint16_t size, uint16_t align) {
-    g_nextOffset = uint16_t((g_nextOffset + align - 1) / align * align);
-    uint16_t at = g_nextOffset;
-    g_nextOffset = uint16_t(g_nextOffset + size);
+uint16_t SegmentAllocate(uint16_t size, uint16_t align, Zone zone) {
+    uint16_t& next = zone == Zone::Resident ? g_nextResident : g_nextTransient;
+    const uint16_t end = zone == Zone::Resident ? TransientZone : StoreZone;
+    next = uint16_t((next + align - 1) / align * align);
+    uint16_t at = next;
+    if (uint32_t(at) + size > end) {
+        fprintf(stderr, "host segment: %s zone full\n", zone == Zone::Resident ? "resident" : "transient");
+        abort();
+    }
+    next = uint16_t(next + size);
     return at;
 }
 
@@ -75,6 +84,11 @@ uint16_t FarRead16(uint16_t seg, uint16_t off) {
 void FarWrite16(uint16_t seg, uint16_t off, uint16_t value) {
     FarWrite8(seg, off, uint8_t(value));
     FarWrite8(seg, uint16_t(off + 1), uint8_t(value >> 8));
+}
+uint16_t FarCopyString(uint16_t seg, uint16_t off, uint8_t* to, uint16_t limit) {
+    uint16_t n = 0;
+    for (uint8_t b; n < limit && (b = FarRead8(seg, uint16_t(off + n))) != 0; ++n) to[n] = b;
+    return n;
 }
 uint8_t PortIn(uint16_t port) { return Host::g_portIn ? Host::g_portIn(port) : 0xFF; }
 void PortOut(uint16_t port, uint8_t value) {

@@ -359,7 +359,7 @@ TEST_F(ZotRemoval, CoveredCopyStaysWholly) {
   b.dos().PokeBytes(0x510, {0xEA, uint8_t(entry), uint8_t(entry >> 8), uint8_t(z.seg), uint8_t(z.seg >> 8)});
   b.dos().SetVector(0x21, {0x0510, 0});
   std::vector<uint8_t> ivt(b.mem(), b.mem() + 0x400);
-  const uint32_t lo = Linear(z.seg, 0), hi = Linear(z.seg, uint16_t(map.Offset("ResidentEnd")));
+  const uint32_t lo = Linear(z.seg, 0), hi = lo + uint32_t(z.install.paragraphs) * 16;
   std::vector<uint8_t> image0(b.mem() + lo, b.mem() + hi);
 
   RunResult res;

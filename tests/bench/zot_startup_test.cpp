@@ -71,13 +71,15 @@ TEST_F(ZotStartup, FirstRequestsStackAndKeptSize) {
   EXPECT_EQ(a[2].function(), 0x4A);
   EXPECT_EQ(a[2].in.es, run.psp);
   // The installer run resizes its block to the whole image; what stays
-  // resident is the extent up to ResidentEnd. Both from the map.
+  // resident is the PSP up to the kept texts past the private stack, as the
+  // copy records it.
   if (auto end = map.Find("ImageEnd")) EXPECT_EQ(a[2].in.ebx & 0xFFFF, (*end + 15) / 16);
   EXPECT_FALSE(a[2].out.carry());
   EXPECT_EQ(a[0].in.esp >> 16, 0u) << std::hex << a[0].in.esp;
   for (const DosArrival& x : a) EXPECT_EQ(x.in.esp >> 16, 0u) << "function " << int(x.function());
   if (run.result.stop == Stop::Kept) {
-    if (auto end = map.Find("ResidentEnd")) EXPECT_EQ(run.result.paragraphs, (*end + 15) / 16);
+    EXPECT_EQ(run.result.paragraphs, b.dos().Peek16(Linear(run.psp, uint16_t(map.Offset("ResidentParagraphs")))));
+    EXPECT_GT(run.result.paragraphs * 16u, map.Offset("ResidentTexts"));
   }
 }
 

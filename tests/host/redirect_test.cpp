@@ -1,4 +1,5 @@
 // The redirection decision for INT 21h requests.
+#include <string.h>
 #include <algorithm>
 #include "redirector/redirect.h"
 #include "redirector/tone.h"
@@ -44,6 +45,7 @@ protected:
         }
         FileCount = count;
         DriveCode = drive;
+        ASSERT_TRUE(PrepareCapture());
     }
     // A fresh machine within one test.
     void Restart() {
@@ -101,7 +103,6 @@ TEST_P(OpenRequestTest, RewritesOnlyDriveQualifiedPathsHoldingAKeptName) {
         EXPECT_EQ(PathByte(c.offset), first);
         EXPECT_TRUE(pit.log.empty());
     }
-    EXPECT_TRUE(StoreIsConsistent());
 }
 
 const std::string kPath = "C:\\MISSION\\M01.QMF";
@@ -146,7 +147,8 @@ TEST_F(RedirectTest, OtherFunctionsAreNotExamined) {
                         0x3E00 + 0x3D}) {
         SCOPED_TRACE(testing::Message() << std::hex << ax);
         PlacePath(0x0200, kPath);
-        AssignText(CapturedPath, LIT("BEFORE"));
+        memcpy(TextBytes(CapturedPath), "BEFORE", 6);
+        CapturedPath.Length = 6;
         SetPeekSegment(0x1234);
         std::vector<uint8_t> before(Host::Memory(), Host::Memory() + Host::MemorySize);
         RedirectOpenRequest(ax, CallerSegment, 0x0200);
@@ -169,47 +171,32 @@ TEST_F(RedirectTest, EachRequestIsDecidedAfresh) {
     }
     EXPECT_EQ(writes.size(), 3u);
     EXPECT_EQ(pit.TonesStarted(), 3);
-    // Nothing is left behind in the store: only the names and the last capture.
-    CompactStore();
-    EXPECT_EQ(UsedBytes, (7 + 2) + (12 + 2));
-    EXPECT_TRUE(StoreIsConsistent());
 }
 
-// With little room in the store the capture comes out shorter: it is the
-// path's start, and the names are matched against it only.
-TEST_F(RedirectTest, AShortStoreCutsTheCapture) {
-    const std::string early = "C:\\M01.QMF\\" + std::string(40, 'X') + "\\FILE.DAT";
-    const std::string late = "C:\\" + std::string(40, 'X') + "\\M01.QMF";
-    // No kept name in it, but its first ten bytes and its last make one.
-    const std::string decoy = "C:\\XM01.QMX\\XYF";
-    for (uint16_t free : {6, 12, 26, 28, 40, 60}) {
-        for (const std::string* path : {&early, &late, &decoy}) {
-            SCOPED_TRACE(testing::Message() << "free " << free << ", path " << *path);
-            Restart();
-            Keep({"M01.QMF"}, 1, 'E');
-            LeaveFree(Pad, free);
-            PlacePath(0x0200, *path);
-            RedirectOpenRequest(0x3D00, CallerSegment, 0x0200);
-            const std::string captured = Str(CapturedPath);
-            if (path != &decoy) {
-                EXPECT_LT(captured.size(), path->size());
-            }
-            EXPECT_EQ(captured, path->substr(0, captured.size())) << "the capture is the path's start";
-            const bool hit = captured.find("M01.QMF") != std::string::npos;
-            EXPECT_EQ(writes.size(), hit ? 1u : 0u);
-            EXPECT_EQ(pit.TonesStarted(), hit ? 1 : 0);
-            if (path == &decoy) {
-                EXPECT_TRUE(writes.empty()) << "a path without a kept name was rewritten";
-            }
-            if (path == &late) {
-                EXPECT_TRUE(writes.empty()) << "the name lies past the capture";
-            }
-            if (path == &early && free >= 40) {
-                EXPECT_TRUE(hit) << "the name lies in the first 10 bytes";
-            }
-            EXPECT_EQ(PeekSegment, Host::ProgramSegment);
-            EXPECT_TRUE(StoreIsConsistent());
+// Interrupt time makes, joins and releases no text: whatever the paths, the
+// store is as the installer left it but for the bytes of the path's block.
+TEST_F(RedirectTest, CapturesInPlaceWithoutTouchingTheStore) {
+    Keep({"M01.QMF", "INTRO.BRF", ""}, 3, 'E');
+    const uint16_t used = UsedBytes, freeBytes = FreeBytes, hole = FirstHole, temp = TempIndex;
+    const uint16_t block = CapturedPath.Position;
+    std::vector<uint8_t> before(TextStore, TextStore + StoreSize);
+    const std::string paths[] = {kPath, "c:\\mission\\intro.brf", "", std::string(200, 'x'), kEndsAt66,
+                                 std::string("AB\0CD", 5)};
+    for (const std::string& path : paths)
+        for (uint16_t offset : {uint16_t(0x0200), uint16_t(0xFFF0)}) {
+            PlacePath(offset, path);
+            RedirectOpenRequest(0x3D00, CallerSegment, offset);
+            EXPECT_EQ(CapturedPath.Position, block);
+            EXPECT_LE(CapturedPath.Length, CaptureLimit);
         }
+    EXPECT_EQ(UsedBytes, used);
+    EXPECT_EQ(FreeBytes, freeBytes);
+    EXPECT_EQ(FirstHole, hole);
+    EXPECT_EQ(TempIndex, temp);
+    for (uint16_t i = 0; i < StoreSize; ++i) {
+        const uint16_t at = uint16_t(StoreStart() + i);
+        if (at >= block && at < block + CaptureLimit) continue;
+        ASSERT_EQ(TextStore[i], before[i]) << "store byte " << i;
     }
 }
 

@@ -38,7 +38,7 @@ protected:
     void Boot(dosmodel::Config config) {
         dos.reset();
         dos = std::make_unique<ModelDos>(config);
-        InitTextStore();
+        InitTextStore(zt::TestStoreSize);
         SetPeekSegment();
         PspSegment = Host::ProgramSegment;
         RecordDosFacts();

@@ -31,7 +31,7 @@ protected:
     void Boot(dosmodel::Config config = {}) {
         dos.reset();
         dos = std::make_unique<ModelDos>(config);
-        InitTextStore();
+        InitTextStore(zt::TestStoreSize);
         SetPeekSegment();
         PspSegment = Host::ProgramSegment;
     }
@@ -180,7 +180,8 @@ TEST_F(ScanTest, ArgumentSelectsTheDrive) {
 // command text (3) and the pattern (16). Names of 12 characters cost 14
 // bytes each and 4 more in the table, and the fill keeps at least the room
 // a whole capture needs (136 bytes) for the resident image: 102 names are
-// all kept (138 bytes remain); of 108, the first 100 are.
+// all kept (138 bytes remain); of 108, the first 100 are. The path's block
+// (65 bytes) then comes out of that room.
 TEST_F(ScanTest, KeepsNamesWholeWhileACaptureStillFits) {
     struct Case {
         int files, kept;
@@ -196,9 +197,10 @@ TEST_F(ScanTest, KeepsNamesWholeWhileACaptureStillFits) {
         ASSERT_EQ(FileCount, c.kept);
         for (int16_t k = 1; k <= FileCount; ++k)
             EXPECT_EQ(Str(SlotOf(NameTable, uint16_t(k))), LongName(k - 1)) << "slot " << k;
+        EXPECT_EQ(CapturedPath.Length, CaptureLimit);
         CompactStore();
-        EXPECT_GE(FreeBytes, CaptureRoom);
-        EXPECT_LT(FreeBytes, CaptureRoom + 14 + 4);
+        EXPECT_GE(FreeBytes + CaptureLimit + 2, CaptureRoom);
+        EXPECT_LT(FreeBytes + CaptureLimit + 2, CaptureRoom + 14 + 4);
         EXPECT_TRUE(StoreIsConsistent());
     }
 }

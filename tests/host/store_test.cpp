@@ -94,7 +94,7 @@ TEST_F(StoreTest, TemporariesRotateThroughTwentySlots) {
     for (int i = 0; i < 2 * TempSlotCount + 1; ++i)
         EXPECT_EQ(&NewTempText(0), &TempSlots[i % TempSlotCount]) << "temporary " << i + 1;
     // The other operations that make a temporary take the next slot too.
-    InitTextStore();
+    InitTextStore(zt::TestStoreSize);
     EXPECT_EQ(&CharText('A'), &TempSlots[0]);
     EXPECT_EQ(&ConcatText(LIT("A"), LIT("B")), &TempSlots[1]);
     EXPECT_EQ(&UpperCase(LIT("a")), &TempSlots[2]);
@@ -513,7 +513,7 @@ TEST_F(StoreTest, ReserveTableTakesTheTopOfTheFreeSpace) {
     memset(SegPointer(uint16_t(StoreStart() + used)), 0xAA, FreeBytes);  // stale bytes
 
     ASSERT_TRUE(ReserveTable(TableA, 3));
-    const uint16_t top = uint16_t(StoreStart() + TextStoreSize);
+    const uint16_t top = uint16_t(StoreStart() + StoreSize);
     EXPECT_EQ(TableA.Count, 3);
     EXPECT_EQ(TableA.Base, top - 14 - 4);
     EXPECT_EQ(WordAt(uint16_t(top - 2)), SegOffset(&TableA));

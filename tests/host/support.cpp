@@ -7,7 +7,7 @@ namespace zt {
 
 ::testing::AssertionResult StoreIsConsistent() {
     const uint32_t start = StoreStart();
-    if (uint32_t(UsedBytes) + FreeBytes > TextStoreSize)
+    if (uint32_t(UsedBytes) + FreeBytes > StoreSize)
         return ::testing::AssertionFailure()
                << "UsedBytes " << UsedBytes << " + FreeBytes " << FreeBytes << " > 2048";
     const uint32_t end = start + UsedBytes;
@@ -35,7 +35,7 @@ namespace zt {
     if (FirstHole != lowestFreed)
         return ::testing::AssertionFailure()
                << "FirstHole " << FirstHole << ", lowest freed block " << lowestFreed;
-    uint32_t top = start + TextStoreSize;
+    uint32_t top = start + StoreSize;
     const uint32_t bottom = end + FreeBytes;
     while (top > bottom) {
         if (top - bottom < 2) return ::testing::AssertionFailure() << "table area cut";
@@ -86,7 +86,7 @@ void HostTest::Reset() {
     Host::SetPortHandlers(nullptr, nullptr);
     Host::SetFarWriteObserver(nullptr);
     Host::ResetMemory();
-    InitTextStore();
+    InitTextStore(zt::TestStoreSize);
     SetPeekSegment();
 }
 

@@ -12,6 +12,9 @@
 
 namespace zt {
 
+// The store size the host tests run with unless they say otherwise.
+constexpr uint16_t TestStoreSize = 2048;
+
 inline std::string Str(const TextDescriptor& t) {
     return std::string(reinterpret_cast<const char*>(TextBytes(t)), t.Length);
 }
@@ -23,7 +26,6 @@ inline uint16_t WordAt(uint16_t offset) {
     const uint8_t* p = SegPointer(offset);
     return uint16_t(p[0] | p[1] << 8);
 }
-inline uint16_t StoreStart() { return SegOffset(TextStore); }
 inline uint16_t OwnerWordOf(const TextDescriptor& t) { return WordAt(uint16_t(t.Position - 2)); }
 inline bool IsTemp(const TextDescriptor& t) {
     return &t >= &TempSlots[0] && &t < &TempSlots[TempSlotCount];

@@ -26,9 +26,9 @@ uint16_t Word(uint32_t offset) {
     const uint8_t* p = SegPointer(uint16_t(offset));
     return uint16_t(p[0] | p[1] << 8);
 }
-uint32_t StoreStart() { return SegOffset(TextStore); }
+
 std::string At(uint32_t offset) {
-    if (offset < StoreStart() || offset > StoreStart() + TextStoreSize) return "offset " + std::to_string(offset);
+    if (offset < StoreStart() || offset > StoreStart() + StoreSize) return "offset " + std::to_string(offset);
     return "store+" + std::to_string(offset - StoreStart());
 }
 bool IsTempSlot(const TextDescriptor* d) {
@@ -121,7 +121,7 @@ void Stats::Add(const Stats& o) {
 
 void StoreRig::Start() {
     Host::ResetMemory();
-    InitTextStore();
+    InitTextStore(2048);
     places_.clear();
     for (int i = 0; i < VarCount; ++i) places_.push_back({&Vars[i], "", "V" + std::to_string(i)});
     tables_.clear();
@@ -143,7 +143,7 @@ std::string StoreRig::RecentSteps() const {
 // live blocks (length + 2 each) of every variable, slot and pending
 // temporary.
 uint16_t StoreRig::Obtainable() const {
-    int32_t room = TextStoreSize;
+    int32_t room = StoreSize;
     for (const Table& t : tables_) room -= 4 * t.count + 2;
     for (const Place& p : places_)
         if (!p.value.empty()) room -= int32_t(p.value.size()) + 2;
@@ -488,7 +488,7 @@ std::string StoreRig::Step(Chooser& c) {
                 broke = std::string("gave ") + (made ? "true" : "false") + ", expected " + (fits ? "true" : "false");
             } else if (made) {
                 ++stats.tablesMade;
-                uint32_t below = StoreStart() + TextStoreSize;
+                uint32_t below = StoreStart() + StoreSize;
                 for (const Table& t : tables_) below -= 4 * t.count + 2;
                 const uint16_t base = uint16_t(below - (4 * count + 2) - 4);
                 tables_.push_back({&record, uint16_t(count), base});
@@ -517,7 +517,7 @@ std::string StoreRig::Check(const Expect& e, const std::vector<Moved>& before) {
     const uint32_t start = StoreStart();
     uint32_t tableBytes = 0;
     for (const Table& t : tables_) tableBytes += 4u * t.count + 2;
-    if (uint32_t(UsedBytes) + FreeBytes + tableBytes != TextStoreSize) {
+    if (uint32_t(UsedBytes) + FreeBytes + tableBytes != StoreSize) {
         why << "UsedBytes " << UsedBytes << " + FreeBytes " << FreeBytes << " + tables " << tableBytes
             << " is not 2048";
         return why.str();
@@ -628,7 +628,7 @@ std::string StoreRig::Check(const Expect& e, const std::vector<Moved>& before) {
     }
 
     // The tables, from the top down, each block ending in its record's address.
-    uint32_t top = start + TextStoreSize;
+    uint32_t top = start + StoreSize;
     for (size_t i = 0; i < tables_.size(); ++i) {
         const Table& t = tables_[i];
         const uint32_t block = top - (4u * t.count + 2);
