@@ -20,10 +20,10 @@ inline bool SameBytes(const uint8_t* a, const uint8_t* b, uint16_t count) {
         if (a[i] != b[i]) return false;
     return true;
 }
-inline uint32_t PlacesFromMatch(const uint8_t* text, uint32_t places, const uint8_t* pattern,
-                                uint32_t count) {
-    for (uint32_t i = 0; i < places; ++i)
-        if (SameBytes(text + i, pattern, uint16_t(count))) return places - i;
+inline uint16_t FindBytesIn(const uint8_t* text, uint32_t length, const uint8_t* pattern, uint32_t count) {
+    if (count == 0) return length != 0 ? 1 : 0;
+    for (uint32_t i = 0; i + count <= length; ++i)
+        if (SameBytes(text + i, pattern, uint16_t(count))) return uint16_t(i + 1);
     return 0;
 }
 
@@ -47,30 +47,45 @@ ALWAYS_INLINE uint16_t ScanFor(const uint8_t* bytes, uint16_t count, uint8_t val
     return found ? uint16_t(count - n - 1) : count;
 }
 
-// Where the `count` (1 or more) bytes of `pattern` first begin among the
-// `places` positions from `text`, counted from the end: places - index for a
-// match at index, 0 for none. A scan for the pattern's first byte, and a
-// comparison of the rest at each place found.
-ALWAYS_INLINE uint32_t PlacesFromMatch(const uint8_t* text, uint32_t places, const uint8_t* pattern,
-                                       uint32_t count) {
-    const uint32_t after = uint32_t(uintptr_t(pattern + 1)), rest = count - 1;
-    asm("1:\n\t"
-        "addr32 repne scasb\n\t"
-        "jne 2f\n\t"
+// The 1-based position of the first place where the `count` bytes of
+// `pattern` occur among the `length` bytes at `text`, 0 for none; an empty
+// pattern lies at 1 in any non-empty text. A scan for the pattern's first
+// byte over the places where it still fits, and a comparison of the rest at
+// each place found.
+ALWAYS_INLINE uint16_t FindBytesIn(const uint8_t* text, uint32_t length, const uint8_t* pattern,
+                                   uint32_t count) {
+    uint32_t position;
+    asm("xorl %%eax, %%eax\n\t"
+        "testl %[count], %[count]\n\t"
+        "jnz 1f\n\t"
+        "jecxz 9f\n\t"             // the empty pattern
+        "incl %%eax\n\t"
+        "jmp 9f\n"
+        "1:\tsubl %[count], %%ecx\n\t"
+        "jb 9f\n\t"                // longer than the text
+        "incl %%ecx\n\t"           // the places where it fits
+        "pushl %%edi\n\t"
+        "movb (%[pattern]), %%al\n"
+        "2:\taddr32 repne scasb\n\t"
+        "jne 4f\n\t"
         "pushl %%edi\n\t"
         "pushl %%ecx\n\t"
-        "movl %[after], %%esi\n\t"
-        "movl %[rest], %%ecx\n\t"
-        "addr32 repe cmpsb\n\t"      // nothing to compare: ZF stays set from the scan
+        "leal 1(%[pattern]), %%esi\n\t"
+        "leal -1(%[count]), %%ecx\n\t"
+        "addr32 repe cmpsb\n\t"      // nothing more to compare: ZF stays set from the scan
         "popl %%ecx\n\t"
         "popl %%edi\n\t"
-        "jne 1b\n\t"
-        "incl %%ecx\n"
-        "2:"
-        : "+D"(text), "+c"(places)
-        : "a"(*pattern), [after] "r"(after), [rest] "r"(rest)
+        "jne 2b\n\t"
+        "movl %%edi, %%eax\n\t"      // one past the match's first byte
+        "subl (%%esp), %%eax\n\t"
+        "jmp 5f\n"
+        "4:\txorl %%eax, %%eax\n"
+        "5:\tpopl %%edi\n"
+        "9:"
+        : "=&a"(position), "+D"(text), "+c"(length)
+        : [pattern] "r"(pattern), [count] "r"(count)
         : "esi", "cc", "memory");
-    return places;
+    return uint16_t(position);
 }
 
 // Whether `count` bytes at a and b are equal.

@@ -21,11 +21,7 @@ namespace {
 // The caller's path, at most CaptureLimit bytes up to its first 0,
 // upper-cased into CapturedPath's block.
 ALWAYS_INLINE void CapturePath(uint16_t pathOffset) {
-    uint8_t* p = TextBytes(CapturedPath);
-    const uint16_t length = PeekString(pathOffset, p, CaptureLimit);
-    for (uint16_t n = length; n != 0; --n, ++p)
-        if (uint8_t(*p - 'a') < 26) *p = uint8_t(*p - 0x20);
-    CapturedPath.Length = length;
+    CapturedPath.Length = PeekUpperCase(pathOffset, TextBytes(CapturedPath), CaptureLimit);
 }
 
 // Whether one of the kept names, slots 1 to FileCount in order, occurs in
@@ -37,17 +33,22 @@ ALWAYS_INLINE bool HoldsKeptName(const TextDescriptor& path) {
     return false;
 }
 
-}  // namespace
-
-RESIDENT_CODE void RedirectOpenRequest(uint16_t ax, uint16_t pathSegment, uint16_t pathOffset) {
-    if (ax >> 8 != OpenFunction) return;
-    SetPeekSegment(pathSegment);
-    CapturePath(pathOffset);
+// The open request's work, apart so that every other request costs only
+// the function test.
+__attribute__((noinline, noclone)) RESIDENT_CODE void RedirectOpen(uint32_t pathSegment, uint32_t pathOffset) {
+    SetPeekSegment(uint16_t(pathSegment));
+    CapturePath(uint16_t(pathOffset));
     // Only a drive-qualified path ("X:...") is redirected: rewriting the
     // first byte of a relative path could never reach the install drive.
     if (HoldsKeptName(CapturedPath) && PeekByte(uint16_t(pathOffset + 1)) == ':') {
-        PokeByte(pathOffset, DriveCode);
+        PokeByte(uint16_t(pathOffset), DriveCode);
         PlayTone(800, 1);
     }
     SetPeekSegment();
+}
+
+}  // namespace
+
+RESIDENT_CODE void RedirectOpenRequest(uint32_t pathSegment, uint32_t pathOffset, uint32_t ax) {
+    if (uint8_t(ax >> 8) == OpenFunction) RedirectOpen(pathSegment, pathOffset);
 }

@@ -21,5 +21,7 @@ constexpr uint16_t CaptureRoom = 2 * CaptureLimit + 6;
 bool PrepareCapture();
 
 // Called by the interrupt gate for every captured INT 21h request, with the
-// caller's AX, DS and DX.
-extern "C" void RedirectOpenRequest(uint16_t ax, uint16_t pathSegment, uint16_t pathOffset);
+// caller's DS, DX and AX (16-bit values, passed zero-extended). AX comes
+// last: in the register the other two do not need, its test for function
+// 3Dh is all that any other request costs here.
+extern "C" void RedirectOpenRequest(uint32_t pathSegment, uint32_t pathOffset, uint32_t ax);

@@ -15,8 +15,8 @@
  * Capture: the 16-bit registers go to the HookBlock, the caller's SS:ESP is
  * saved, and the work runs on the private stack in the program's segment
  * with DS = ES = SS, ESP's upper half 0, DF clear and interrupts enabled.
- * The upper halves of EAX, EBX, ECX, EDX and FS are kept on the private
- * stack; ESI, EDI and EBP survive the compiled code, which saves them whole.
+ * The upper halves of EAX, ECX, EDX and FS are kept on the private stack;
+ * EBX, ESI, EDI and EBP survive the compiled code, which saves them whole.
  * The hand-over reloads every register from the HookBlock and jumps to the
  * previous handler with the caller's flags, interrupts and trap disabled, and
  * the caller's stack pointer back at the interrupt frame.
@@ -34,60 +34,62 @@ RedirectorEntry:
         cmpw    $0, %cs:ResidentMark
         je      Pass
         cmpw    $0, %cs:Hook+HB_BUSY
-        jne     Pass
-        popf                            /* SS:SP -> IP, CS, FLAGS */
+        je      Capture
+Pass:   popf                            /* SS:SP -> IP, CS, FLAGS */
+        ljmp    *%cs:Hook+HB_PREVIOUS_OFFSET
 
         /* Capture, interrupts still disabled. */
+Capture:
+        popf                            /* SS:SP -> IP, CS, FLAGS */
         movw    $0xFFFF, %cs:Hook+HB_BUSY
-        movw    %ax, %cs:Hook+HB_AX
-        movw    %bx, %cs:Hook+HB_BX
-        movw    %cx, %cs:Hook+HB_CX
-        movw    %dx, %cs:Hook+HB_DX
-        movw    %bp, %cs:Hook+HB_BP
-        movw    %si, %cs:Hook+HB_SI
-        movw    %di, %cs:Hook+HB_DI
         movw    %ds, %cs:Hook+HB_DS
-        movw    %es, %cs:Hook+HB_ES
+        pushw   %cs                     /* DS: the program's segment from here */
+        popw    %ds
+        movw    %ax, Hook+HB_AX
+        movw    %bx, Hook+HB_BX
+        movw    %cx, Hook+HB_CX
+        movw    %dx, Hook+HB_DX
+        movw    %bp, Hook+HB_BP
+        movw    %si, Hook+HB_SI
+        movw    %di, Hook+HB_DI
+        movw    %es, Hook+HB_ES
         movw    %sp, %bp
         movw    4(%bp), %ax             /* FLAGS from the interrupt frame */
-        movw    %ax, %cs:Hook+HB_FLAGS
-        movw    %ss, %cs:Hook+HB_SAVED_SS
-        movw    %sp, %cs:Hook+HB_SAVED_SP
-        movl    %esp, %cs:SavedCallerEsp
+        movw    %ax, Hook+HB_FLAGS
+        movw    %ss, Hook+HB_SAVED_SS
+        movw    %sp, Hook+HB_SAVED_SP
+        movl    %esp, SavedCallerEsp
 
-        movw    %cs, %ax                /* switch to the private stack */
+        movw    %ds, %ax                /* switch to the private stack */
         movw    %ax, %ss
-        movzwl  %cs:PrivateStackTop, %esp
-        movw    %ax, %ds
+        movzwl  PrivateStackTop, %esp
         movw    %ax, %es
         movw    Hook+HB_INTERRUPT_NUMBER, %ax
         movw    %ax, StackOwner
         sti
         cld
-        pushl   %eax                    /* private stack: FS, EDX, ECX, EBX, EAX */
-        pushl   %ebx
+        /* Private stack: FS, EDX, ECX, EAX. Compiled code keeps EBX, ESI,
+         * EDI and EBP whole, and nothing here touches EBX's upper half. */
+        pushl   %eax
         pushl   %ecx
         pushl   %edx
         pushw   %fs
 
         cmpb    $2, DosVersion          /* DOS 2: no current-process request */
-        je      1f
+        je      Dos2
         movb    $0x51, %ah              /* passes our own gate: Busy is set */
         int     $0x21
         movw    %bx, ResidentMark
-        jmp     2f
-1:      movw    $0xFFFF, ResidentMark
-2:
-        movzwl  Hook+HB_AX, %eax
-        movzwl  Hook+HB_DS, %edx
-        movzwl  Hook+HB_DX, %ecx
+Redirect:
+        movzwl  Hook+HB_DS, %eax
+        movzwl  Hook+HB_DX, %edx
+        movzwl  Hook+HB_AX, %ecx
         calll   RedirectOpenRequest
 
         /* ChainToPrevious. */
         popw    %fs
         popl    %edx
         popl    %ecx
-        popl    %ebx
         popl    %eax
         cli
         movw    Hook+HB_SAVED_SS, %ss
@@ -109,8 +111,8 @@ RedirectorEntry:
         movw    Hook+HB_DS, %ds
         ljmp    *%cs:Hook+HB_PREVIOUS_OFFSET
 
-Pass:   popf                            /* SS:SP -> IP, CS, FLAGS */
-        ljmp    *%cs:Hook+HB_PREVIOUS_OFFSET
+Dos2:   movw    $0xFFFF, ResidentMark
+        jmp     Redirect
 
         .section .bss.res.SavedCallerEsp, "aw", @nobits
         .balign 4

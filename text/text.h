@@ -99,10 +99,5 @@ TextDescriptor& NumberText(int16_t n);
 // empty pattern lies at 1 in any non-empty text. Inline, so that the
 // resident redirection has a copy of its own.
 ALWAYS_INLINE int16_t FindBytes(const TextDescriptor& text, const TextDescriptor& pattern) {
-    const uint32_t length = text.Length, count = pattern.Length;
-    if (count == 0) return length != 0 ? 1 : 0;
-    if (count > length) return 0;
-    const uint32_t places = length - count + 1;  // where the pattern could begin
-    const uint32_t left = PlacesFromMatch(TextBytes(text), places, TextBytes(pattern), count);
-    return left != 0 ? int16_t(places - left + 1) : 0;
+    return int16_t(FindBytesIn(TextBytes(text), text.Length, TextBytes(pattern), pattern.Length));
 }

@@ -85,9 +85,10 @@ void FarWrite16(uint16_t seg, uint16_t off, uint16_t value) {
     FarWrite8(seg, off, uint8_t(value));
     FarWrite8(seg, uint16_t(off + 1), uint8_t(value >> 8));
 }
-uint16_t FarCopyString(uint16_t seg, uint16_t off, uint8_t* to, uint16_t limit) {
+uint16_t FarCopyUpperCase(uint16_t seg, uint16_t off, uint8_t* to, uint16_t limit) {
     uint16_t n = 0;
-    for (uint8_t b; n < limit && (b = FarRead8(seg, uint16_t(off + n))) != 0; ++n) to[n] = b;
+    for (uint8_t b; n < limit && (b = FarRead8(seg, uint16_t(off + n))) != 0; ++n)
+        to[n] = b >= 'a' && b <= 'z' ? uint8_t(b - 0x20) : b;
     return n;
 }
 uint8_t PortIn(uint16_t port) { return Host::g_portIn ? Host::g_portIn(port) : 0xFF; }

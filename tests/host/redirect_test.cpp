@@ -84,7 +84,7 @@ TEST_P(OpenRequestTest, RewritesOnlyDriveQualifiedPathsHoldingAKeptName) {
     const uint8_t first = PathByte(c.offset);
     SetPeekSegment(0x1234);
 
-    RedirectOpenRequest(c.ax, CallerSegment, c.offset);
+    RedirectOpenRequest(CallerSegment, c.offset, c.ax);
 
     EXPECT_EQ(PeekSegment, Host::ProgramSegment);
     std::string captured = Upper(c.path.substr(0, std::min(c.path.find('\0'), size_t(CaptureLimit))));
@@ -151,7 +151,7 @@ TEST_F(RedirectTest, OtherFunctionsAreNotExamined) {
         CapturedPath.Length = 6;
         SetPeekSegment(0x1234);
         std::vector<uint8_t> before(Host::Memory(), Host::Memory() + Host::MemorySize);
-        RedirectOpenRequest(ax, CallerSegment, 0x0200);
+        RedirectOpenRequest(CallerSegment, 0x0200, ax);
         EXPECT_TRUE(std::equal(before.begin(), before.end(), Host::Memory())) << "nothing changes";
         EXPECT_EQ(Str(CapturedPath), "BEFORE");
         EXPECT_EQ(PeekSegment, 0x1234);
@@ -164,9 +164,9 @@ TEST_F(RedirectTest, EachRequestIsDecidedAfresh) {
     Keep({"M01.QMF"}, 1, 'E');
     for (int round = 0; round < 3; ++round) {
         PlacePath(0x0200, kPath);
-        RedirectOpenRequest(0x3D00, CallerSegment, 0x0200);
+        RedirectOpenRequest(CallerSegment, 0x0200, 0x3D00);
         PlacePath(0x0400, "C:\\OTHER.TXT");
-        RedirectOpenRequest(0x3D00, CallerSegment, 0x0400);
+        RedirectOpenRequest(CallerSegment, 0x0400, 0x3D00);
         EXPECT_EQ(Str(CapturedPath), "C:\\OTHER.TXT");
     }
     EXPECT_EQ(writes.size(), 3u);
@@ -185,7 +185,7 @@ TEST_F(RedirectTest, CapturesInPlaceWithoutTouchingTheStore) {
     for (const std::string& path : paths)
         for (uint16_t offset : {uint16_t(0x0200), uint16_t(0xFFF0)}) {
             PlacePath(offset, path);
-            RedirectOpenRequest(0x3D00, CallerSegment, offset);
+            RedirectOpenRequest(CallerSegment, offset, 0x3D00);
             EXPECT_EQ(CapturedPath.Position, block);
             EXPECT_LE(CapturedPath.Length, CaptureLimit);
         }
