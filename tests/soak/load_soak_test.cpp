@@ -1,7 +1,7 @@
 // The resident copy under a long run of mixed INT 21h requests, with
-// hardware interrupts arriving mid-capture, and with its TextStore nearly
-// full: callers get their registers, flags, stack and memory back as DOS
-// left them, the store keeps its books, and ZOT writes only its own
+// hardware interrupts arriving mid-capture, and with many names kept:
+// callers get their registers, flags, stack and memory back as DOS left
+// them, the kept texts never change, and ZOT writes only its own
 // interrupt-time data.
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ struct Figures {
   long requests = 0, opens = 0, redirected = 0, openOk = 0, openFailed = 0, others = 0;
   long injected = 0, taken = 0, failures = 0;
   uint64_t instructions = 0;
-  uint16_t liveMin = 0xFFFF, liveMax = 0, liveMaxLate = 0;
+  uint16_t pathMax = 0;
 };
 
 class Resident {
@@ -62,6 +62,7 @@ class Resident {
       for (uint16_t i = 0; i < len; ++i) name += char(b->dos().Peek8(Linear(seg, uint16_t(pos + i))));
       kept.push_back(name);
     }
+    texts = soak::ReadKeptTexts(b->dos(), seg);
   }
 
   // One request; "" or what went wrong.
@@ -158,7 +159,7 @@ class Resident {
       ++f.others;
     }
     if (first != before[pathLin]) ++f.redirected;
-    if (redirect && !mayCut && first != uint8_t(driveCode()))
+    if (redirect && first != uint8_t(driveCode()))
       return "a kept name was not redirected: " + path;
     if (!redirect && first != before[pathLin]) return "redirected without cause: " + path;
     if (redirect && first != before[pathLin] && first != uint8_t(driveCode()))
@@ -167,7 +168,7 @@ class Resident {
     // Memory: the caller's segment bar the path's first byte and the stack
     // below SP; everywhere else only ZOT's interrupt-time data, DOS's data
     // and the BIOS tick.
-    soak::Ranges allowed = soak::ResidentWritable(seg);
+    soak::Ranges allowed = soak::ResidentWritable(seg, texts.pathAt);
     allowed.Add(pathLin, pathLin + 1);
     const uint32_t stackLo = Linear(cr.psp, uint16_t(seed.sp() - 64));
     allowed.Add(stackLo, stackLo + 64);
@@ -183,15 +184,12 @@ class Resident {
       return "writes outside the allowed ranges after " + path + buf + ":\n" + foreign;
     }
 
-    soak::StoreState st = soak::ReadStore(b->dos(), seg);
-    if (!st.error.empty()) return "store: " + st.error;
-    f.liveMin = std::min(f.liveMin, st.liveBytes);
-    f.liveMax = std::max(f.liveMax, st.liveBytes);
-    if (f.requests * 2 > total) f.liveMaxLate = std::max(f.liveMaxLate, st.liveBytes);
-    if (st.liveBytes > baseLive + 2 + 65) {
-      std::snprintf(buf, sizeof buf, "store holds %u live bytes, %u after install", st.liveBytes, baseLive);
-      return buf;
-    }
+    const soak::KeptTexts now = soak::ReadKeptTexts(b->dos(), seg);
+    if (!now.error.empty()) return now.error;
+    if (now.slots != texts.slots || now.pathAt != texts.pathAt) return "the kept texts changed after " + path;
+    if (function == 0x3D && now.pathLength != std::min<size_t>(path.size(), 65))
+      return "captured " + std::to_string(now.pathLength) + " bytes of " + path;
+    f.pathMax = std::max(f.pathMax, now.pathLength);
     return "";
   }
 
@@ -201,19 +199,18 @@ class Resident {
 
   std::unique_ptr<Bench> b;
   RunResult result;
-  uint16_t seg = 0, fileCount = 0, baseLive = 0;
+  uint16_t seg = 0, fileCount = 0;
   std::vector<std::string> kept;
-  bool mayCut = false;  // the store may be too short to capture a whole path
+  soak::KeptTexts texts;  // as the installer left them
   long total = 0;
 };
 
 void Print(const char* what, const Figures& f) {
   std::printf("[ figures ] %s: %ld requests (%ld opens: %ld redirected, %ld ok, %ld failed; %ld "
-              "others), %ld interrupts injected, %ld taken, %llu instructions, live store bytes "
-              "%u..%u (second half max %u), failures %ld\n",
+              "others), %ld interrupts injected, %ld taken, %llu instructions, longest capture %u "
+              "bytes, failures %ld\n",
               what, f.requests, f.opens, f.redirected, f.openOk, f.openFailed, f.others, f.injected,
-              f.taken, static_cast<unsigned long long>(f.instructions), f.liveMin, f.liveMax,
-              f.liveMaxLate, f.failures);
+              f.taken, static_cast<unsigned long long>(f.instructions), f.pathMax, f.failures);
 }
 
 #if !SOAK_LONG
@@ -227,9 +224,7 @@ TEST(LoadSoak, MixedRequestsWithInterrupts) {
   Resident z({"M01.QMF", "M02.BRF", "LEVEL3.QMF"});
   ASSERT_EQ(z.result.stop, Stop::Kept) << z.result.error;
   ASSERT_EQ(z.kept.size(), 3u);
-  soak::StoreState st = soak::ReadStore(z.b->dos(), z.seg);
-  ASSERT_EQ(st.error, "");
-  z.baseLive = st.liveBytes;
+  ASSERT_EQ(z.texts.error, "");
   z.total = kLoadRequests;
 
   static const char* const kHits[] = {"C:\\MISSION\\M01.QMF", "D:\\MISSION\\M02.BRF",
@@ -260,13 +255,11 @@ TEST(LoadSoak, MixedRequestsWithInterrupts) {
   EXPECT_EQ(f.failures, 0);
   EXPECT_GT(f.redirected, 0);
   EXPECT_GT(f.taken, 0);
-  // No drift: the second half never holds more than the first.
-  EXPECT_LE(f.liveMaxLate, f.liveMax);
   EXPECT_EQ(z.b->dos().Vector(0x21).seg, z.seg);
 }
 
 #if !SOAK_LONG
-TEST(LoadSoak, NearlyFullStore) {
+TEST(LoadSoak, ManyNames) {
   if (!soak::ZotBuilt()) GTEST_SKIP() << "build/ZOT.COM or build/zot.map not built";
   std::vector<std::string> names;
   for (int i = 0; i < 110; ++i) {
@@ -276,13 +269,9 @@ TEST(LoadSoak, NearlyFullStore) {
   }
   Resident z(names);
   ASSERT_EQ(z.result.stop, Stop::Kept) << z.result.error;
-  soak::StoreState st = soak::ReadStore(z.b->dos(), z.seg);
-  ASSERT_EQ(st.error, "");
-  std::printf("[ figures ] full store: %u names kept of 110, free %u, used %u, table %u\n",
-              unsigned(z.kept.size()), st.free, st.used, st.tableBytes);
+  ASSERT_EQ(z.texts.error, "");
+  std::printf("[ figures ] many names: %u names kept of 110\n", unsigned(z.kept.size()));
   ASSERT_GT(z.kept.size(), 0u);
-  z.baseLive = st.liveBytes;
-  z.mayCut = true;
   z.total = 2000;
 
   std::mt19937 rng(77);
@@ -310,8 +299,8 @@ TEST(LoadSoak, NearlyFullStore) {
     if (longPath && kept && path.size() <= 65) ++longKept;
     if (!longPath && kept) ++shortKept;
   }
-  Print("full store", f);
-  std::printf("[ figures ] full store: redirected %ld of %ld short paths with a kept name, %ld long "
+  Print("many names", f);
+  std::printf("[ figures ] many names: redirected %ld of %ld short paths with a kept name, %ld long "
               "(%ld long paths with a kept name inside the 65 captured bytes)\n",
               shortRedirects, shortKept, longRedirects, longKept);
   EXPECT_EQ(f.failures, 0);

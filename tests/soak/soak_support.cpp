@@ -53,69 +53,32 @@ Ranges BlocksOf(dosmodel::DosModel& dos, uint16_t psp) {
   return r;
 }
 
-StoreState ReadStore(dosmodel::DosModel& dos, uint16_t seg) {
+KeptTexts ReadKeptTexts(dosmodel::DosModel& dos, uint16_t seg) {
   const bench::LdMap& map = ZotMap();
   auto word = [&](uint32_t off) { return dos.Peek16(Linear(seg, uint16_t(off))); };
-  StoreState s;
-  s.used = word(map.Offset("UsedBytes"));
-  s.free = word(map.Offset("FreeBytes"));
-  const uint32_t start = map.Offset("TextStore");
-  const uint32_t table = map.Offset("NameTable");
-  if (word(table) != 0) s.tableBytes = uint16_t(4 * word(table) + 2);
-  char buf[160];
-  if (s.used + s.free + s.tableBytes != 2048) {
-    std::snprintf(buf, sizeof buf, "UsedBytes %u + FreeBytes %u + table %u != 2048", s.used, s.free,
-                  s.tableBytes);
-    s.error = buf;
-    return s;
+  KeptTexts k;
+  k.count = word(map.Offset("NameTable"));
+  k.base = word(map.Offset("NameTable") + 2);
+  std::string names;
+  for (uint16_t i = 1; i <= k.count; ++i) {
+    const uint16_t len = word(k.base + 4u * i), pos = word(k.base + 4u * i + 2);
+    k.slots += char(len) + std::string(1, char(len >> 8)) + char(pos) + char(pos >> 8);
+    for (uint16_t b = 0; b < len; ++b) names += char(dos.Peek8(Linear(seg, uint16_t(pos + b))));
   }
-  uint32_t walk = start;
-  const uint32_t end = start + s.used;
-  while (walk < end) {
-    const uint16_t owner = word(walk);
-    uint32_t span;
-    if (owner & 1) {
-      span = owner / 2 + 2;
-      s.holeBytes = uint16_t(s.holeBytes + span);
-    } else {
-      const uint16_t len = word(owner), pos = word(owner + 2u);
-      if (pos != walk + 2) {
-        std::snprintf(buf, sizeof buf, "block at %04X: owner %04X points at %04X", walk, owner, pos);
-        s.error = buf;
-        return s;
-      }
-      span = len + 2u;
-      s.liveBytes = uint16_t(s.liveBytes + span);
-    }
-    if (span < 2) {
-      s.error = "zero-length block";
-      return s;
-    }
-    walk += span;
-  }
-  if (walk != end) {
-    std::snprintf(buf, sizeof buf, "block walk ends at %04X, UsedBytes says %04X", walk, end);
-    s.error = buf;
-  }
-  return s;
+  k.slots += names;
+  k.pathLength = word(map.Offset("CapturedPath"));
+  k.pathAt = word(map.Offset("CapturedPath") + 2);
+  if (k.pathLength > 65) k.error = "the path block holds " + std::to_string(k.pathLength) + " bytes";
+  return k;
 }
 
-Ranges ResidentWritable(uint16_t seg) {
+Ranges ResidentWritable(uint16_t seg, uint16_t pathAt) {
   const bench::LdMap& map = ZotMap();
   Ranges r;
-  r.AddVar(seg, "TextStore", 2048);
-  r.AddVar(seg, "TempSlots", 80);
-  for (const char* v : {"UsedBytes", "FreeBytes", "FirstHole", "TempIndex", "PeekSegment",
-                        "StackOwner", "ResidentMark"})
-    r.AddVar(seg, v, 2);
-  r.AddVar(seg, "CapturedPath", 4);
-  // The installer's texts keep their blocks in the store; compaction slides
-  // those down and fixes each owner's position word (never its length).
-  for (const char* v : {"ProgramTitle", "CommandText", "SearchPattern", "FoundName"}) {
-    const uint16_t position = uint16_t(map.Offset(v) + 2);
-    r.Add(Linear(seg, position), Linear(seg, uint16_t(position + 2)));
-  }
-  r.AddVar(seg, "SpeakerReady", 1);
+  r.Add(Linear(seg, pathAt), Linear(seg, uint16_t(pathAt + 65)));
+  r.AddVar(seg, "CapturedPath", 2);  // its length; the position stays
+  for (const char* v : {"PeekSegment", "StackOwner", "ResidentMark"}) r.AddVar(seg, v, 2);
+  if (map.Find("SpeakerReady")) r.AddVar(seg, "SpeakerReady", 1);
   r.AddVar(seg, "Hook", 36);
   r.AddVar(seg, "SavedCallerEsp", 4);
   const uint32_t lo = map.Offset("ResidentStackBottom"), hi = map.Offset("ResidentStackTop");

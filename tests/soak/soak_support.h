@@ -1,6 +1,6 @@
 // Shared pieces of the soak tests: ZOT's image and map, memory snapshots
-// compared against the ranges a run may change, and a walk of ZOT's
-// TextStore.
+// compared against the ranges a run may change, and the texts a resident
+// copy keeps.
 #pragma once
 
 #include <cstdint>
@@ -33,15 +33,18 @@ std::string ForeignWrites(const std::vector<uint8_t>& before, const uint8_t* aft
 // The memory blocks a process owns (MCB header included): [lo, hi).
 Ranges BlocksOf(dosmodel::DosModel& dos, uint16_t psp);
 
-// ZOT's TextStore in a copy's segment.
-struct StoreState {
-  uint16_t used = 0, free = 0, tableBytes = 0;
-  uint16_t liveBytes = 0, holeBytes = 0;
-  std::string error;  // "" when the block walk is consistent
+// The texts a resident copy keeps: its name table (slot descriptors and
+// their bytes, as one string) and the place of the path's block.
+struct KeptTexts {
+  uint16_t count = 0, base = 0;
+  std::string slots;      // every slot's length and position, then every name
+  uint16_t pathAt = 0, pathLength = 0;
+  std::string error;      // "" when the table and the path block look sound
 };
-StoreState ReadStore(dosmodel::DosModel& dos, uint16_t seg);
+KeptTexts ReadKeptTexts(dosmodel::DosModel& dos, uint16_t seg);
 
-// The writable parts of a resident copy's segment while it serves requests.
-Ranges ResidentWritable(uint16_t seg);
+// The writable parts of a resident copy's segment while it serves requests;
+// pathAt: where its path block lies.
+Ranges ResidentWritable(uint16_t seg, uint16_t pathAt);
 
 }  // namespace soak
