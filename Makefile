@@ -28,7 +28,12 @@ all: dos host
 deps:
 	@sh scripts/deps.sh
 
-dos: $(BUILD)/ZOT.COM
+dos: $(BUILD)/ZOT.COM $(BUILD)/ZOT.TXT
+
+# The manual as the package ships it, with the version filled in.
+$(BUILD)/ZOT.TXT: docs/ZOT.TXT installer/version.h scripts/version.sh
+	@mkdir -p $(dir $@)
+	sh scripts/version.sh docs/ZOT.TXT > $@.tmp && mv $@.tmp $@
 
 $(DOSOBJ)/%.o: %.cpp
 	@mkdir -p $(dir $@)

@@ -1,7 +1,8 @@
 #!/bin/sh
-# A picture of ZOT at work: DOSBox in a real X window (on Xvfb) runs ZOT C and
-# then opens E:\MISSION\M01.QMF; DOSBox's own capture key (Ctrl+F5, sent with
-# xdotool) saves the DOS screen as a PNG, copied to build/demo/screen.png.
+# A picture of ZOT at work, as a player sees it: DOSBox in a real X window
+# (on Xvfb) runs ZOT C, then the stand-in game from the CD (D:), which loads
+# mission M01 from the hard drive; DOSBox's own capture key (Ctrl+F5, sent
+# with xdotool) saves the DOS screen as a PNG, copied to build/demo/screen.png.
 # Bounded in time: DOSBox and Xvfb are ended however the run goes.
 set -u
 cd "$(dirname "$0")/.." || exit 1
@@ -11,19 +12,22 @@ WORK=build/demo/shot
 LIMIT=${ZOT_SHOT_TIMEOUT:-30}   # seconds for the whole DOSBox part
 
 sh scripts/deps.sh dosbox xvfb xdotool || exit 1
-for f in build/ZOT.COM build/clients/OPENTEST.COM; do
+for f in build/ZOT.COM build/clients/GAME.COM; do
   [ -f "$f" ] || { echo "demo_screenshot: $f is missing; run make first" >&2; exit 1; }
 done
 
 rm -rf "$WORK" "$OUT"
 mkdir -p "$WORK/hd/MISSION" "$WORK/cd/MISSION" "$WORK/flag" "$WORK/capture"
-cp build/ZOT.COM build/clients/OPENTEST.COM "$WORK/hd/"
-printf 'Custom mission M01 from the hard disk' > "$WORK/hd/MISSION/M01.QMF"
+cp build/ZOT.COM "$WORK/hd/"
+cp build/clients/GAME.COM "$WORK/cd/"
+printf 'Custom mission M01, from the hard drive' > "$WORK/hd/MISSION/M01.QMF"
+printf 'Custom briefing M01, from the hard drive' > "$WORK/hd/MISSION/M01.BRF"
 printf 'Original mission M01 from the CD' > "$WORK/cd/MISSION/M01.QMF"
+printf 'Original briefing M01 from the CD' > "$WORK/cd/MISSION/M01.BRF"
 W=$(cd "$WORK" && pwd)
 
 # Mounting happens with echo off and is cleared away, so the screen starts at
-# the first command. The flag drive D: is only for the finish marker, written
+# the first command. The flag drive Y: is only for the finish marker, written
 # by a line that is not echoed.
 cat > "$W/dosbox.conf" <<EOF
 [sdl]
@@ -59,14 +63,15 @@ keyboardlayout=none
 [autoexec]
 @echo off
 mount c "$W/hd" >NUL
-mount e "$W/cd" -t cdrom >NUL
-mount d "$W/flag" >NUL
+mount d "$W/cd" -t cdrom >NUL
+mount y "$W/flag" >NUL
 c:
 cls
 @echo on
 ZOT C
-OPENTEST E:\\MISSION\\M01.QMF
-@echo ready>D:\\READY.TXT
+D:
+GAME M01
+@echo ready>Y:\\READY.TXT
 EOF
 
 XPID=""

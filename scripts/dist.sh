@@ -5,43 +5,50 @@
 #   BIN/ZOT.COM              the program, exactly build/ZOT.COM
 #   DOC/ZOT/ZOT.TXT          the manual
 #   DOC/ZOT/LICENSE.TXT      the licence
-#   SOURCE/ZOT/SOURCES.ZIP   the tracked source tree (long names live in here,
-#                            so every name in the package itself is 8.3)
+#   SOURCE/ZOT/SOURCES.ZIP   the source tree (long names live in here, so
+#                            every name in the package itself is 8.3)
 #
 # Usage: scripts/dist.sh [OUT.ZIP]      (default build/ZOT.ZIP)
 # ZOT_COM names the program to pack (default build/ZOT.COM, built with
-# `make dos` when missing). SOURCE_DATE_EPOCH overrides the HEAD commit time.
+# `make dos` when missing). SOURCE_DATE_EPOCH overrides the source's time.
 #
-# The archive is reproducible: every timestamp is the HEAD commit time, file
-# modes come from git, names are sorted, zip's extra fields and directory
-# entries are left out, and TZ is UTC (zip stores local DOS time).
+# The source comes from one of two places:
+# - a git checkout: git's tracked files as they are in the working tree,
+#   dated by the HEAD commit;
+# - a directory unpacked from SOURCES.ZIP, without git: the files, commit
+#   and time that dist/origin.txt lists. Every SOURCES.ZIP holds that file,
+#   written here, so the archive built there is the one it came from.
+#
+# The archive is reproducible: every timestamp is the source's time, file
+# modes are 644 or 755 as recorded, names are sorted, zip's extra fields and
+# directory entries are left out, and TZ is UTC (zip stores local DOS time).
 set -eu
 
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
+ROOT=$(cd "$(dirname "$0")/.." && pwd -P)
 OUT=${1:-$ROOT/build/ZOT.ZIP}
 COM=${ZOT_COM:-$ROOT/build/ZOT.COM}
+ORIGIN=dist/origin.txt
 export TZ=UTC LC_ALL=C
 umask 022
 cd "$ROOT"
 
 die() { echo "dist: $*" >&2; exit 1; }
+note() { echo "dist: note: $*" >&2; }
 
 command -v zip >/dev/null || die "zip is not installed (make deps)"
-git rev-parse --verify -q HEAD >/dev/null 2>&1 || die "not a git checkout with a commit"
+VERSION=$(sh scripts/version.sh)
+
+# A git checkout only where ROOT is the top of the work tree: an unpacked
+# source inside some other repository is no checkout of ours.
+in_git() {
+  command -v git >/dev/null 2>&1 || return 1
+  top=$(git rev-parse --show-toplevel 2>/dev/null) || return 1
+  [ "$(cd "$top" && pwd -P)" = "$ROOT" ]
+}
 
 if [ ! -f "$COM" ]; then
   [ -z "${ZOT_COM:-}" ] || die "$COM is missing"
   ${MAKE:-make} --no-print-directory dos
-fi
-
-# DOS file times have a 2-second resolution: use an even second so the time
-# stored is exactly the one set.
-EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct HEAD)}
-EPOCH=$((EPOCH - EPOCH % 2))
-DATE=$(date -u -d "@$EPOCH" +%Y-%m-%d)
-
-if [ -n "$(git --no-optional-locks status --porcelain --untracked-files=no)" ]; then
-  echo "dist: note: the working tree differs from HEAD; SOURCES.ZIP holds the working tree's tracked files" >&2
 fi
 
 mkdir -p "$(dirname "$OUT")"
@@ -50,6 +57,36 @@ WORK=$(mktemp -d "$(dirname "$OUT")/.dist.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT INT TERM
 PKG=$WORK/pkg
 SRC=$WORK/src
+
+# $WORK/files: "MODE PATH" per source file, MODE 644 or 755.
+if in_git; then
+  git rev-parse --verify -q HEAD >/dev/null || die "the git checkout has no commit yet"
+  COMMIT=$(git rev-parse HEAD)
+  TIME=$(git log -1 --format=%ct HEAD)
+  if [ -n "$(git --no-optional-locks status --porcelain --untracked-files=no)" ]; then
+    note "the working tree differs from HEAD; SOURCES.ZIP holds the working tree's tracked files"
+  fi
+  git ls-files -s | while read -r mode _ _ path; do
+    [ "$path" = "$ORIGIN" ] && continue
+    case $mode in 100755) echo "755 $path" ;; *) echo "644 $path" ;; esac
+  done > "$WORK/files"
+elif [ -f "$ORIGIN" ]; then
+  COMMIT=$(sed -n 's/^commit //p' "$ORIGIN")
+  TIME=$(sed -n 's/^time //p' "$ORIGIN")
+  [ -n "$COMMIT" ] && [ -n "$TIME" ] || die "$ORIGIN lacks its commit or time line"
+  sed -n 's/^file \([0-9]*\) [0-9a-f]* /\1 /p' "$ORIGIN" > "$WORK/files"
+  sed -n 's/^file [0-9]* \([0-9a-f]*\) /\1  /p' "$ORIGIN" | sha256sum -c --quiet - >/dev/null 2>&1 \
+    || note "files differ from the source of commit $(echo "$COMMIT" | cut -c1-7); SOURCES.ZIP holds them as they are now"
+else
+  die "neither a git checkout nor a directory unpacked from SOURCES.ZIP (no $ORIGIN)"
+fi
+[ -s "$WORK/files" ] || die "no source files"
+
+# DOS file times have a 2-second resolution: use an even second so the time
+# stored is exactly the one set.
+EPOCH=${SOURCE_DATE_EPOCH:-$TIME}
+EPOCH=$((EPOCH - EPOCH % 2))
+DATE=$(date -u -d "@$EPOCH" +%Y-%m-%d)
 
 # Text for DOS: tabs expanded, CR LF line ends, a final line end; fails on a
 # line wider than 80 columns or a byte outside printable ASCII.
@@ -62,35 +99,38 @@ dos_text() { # in out
     END { exit bad }' > "$2"
 }
 
-mkdir -p "$PKG/APPINFO" "$PKG/BIN" "$PKG/DOC/ZOT" "$PKG/SOURCE/ZOT" "$SRC"
+mkdir -p "$PKG/APPINFO" "$PKG/BIN" "$PKG/DOC/ZOT" "$PKG/SOURCE/ZOT" "$SRC/dist"
 
-sed "s/@ENTERED_DATE@/$DATE/" dist/ZOT.LSM.in > "$WORK/ZOT.LSM"
+sh scripts/version.sh dist/ZOT.LSM.in | sed "s/@ENTERED_DATE@/$DATE/" > "$WORK/ZOT.LSM"
 dos_text "$WORK/ZOT.LSM" "$PKG/APPINFO/ZOT.LSM"
 cp "$COM" "$PKG/BIN/ZOT.COM"
-if [ -f docs/ZOT.TXT ]; then
-  dos_text docs/ZOT.TXT "$PKG/DOC/ZOT/ZOT.TXT"
-else
-  printf 'ZOT 1.0\n\nThe manual is not written yet. Type ZOT /? for help.\n' > "$WORK/ZOT.TXT"
-  dos_text "$WORK/ZOT.TXT" "$PKG/DOC/ZOT/ZOT.TXT"
-fi
+sh scripts/version.sh docs/ZOT.TXT > "$WORK/ZOT.TXT"
+dos_text "$WORK/ZOT.TXT" "$PKG/DOC/ZOT/ZOT.TXT"
 dos_text dist/LICENSE.TXT "$PKG/DOC/ZOT/LICENSE.TXT"
 
-# The source: git's tracked files as they are in the working tree, with
-# git's modes (644, or 755 for executables).
-git ls-files -s | while read -r mode _ _ path; do
+# The source files as they are now, with their recorded modes, and
+# dist/origin.txt naming them.
+{
+  echo "# What this source was packed from, written by scripts/dist.sh: the"
+  echo "# commit, its time, and each file with its mode and SHA-256. In a copy"
+  echo "# unpacked from SOURCES.ZIP, \`make dist\` packs these files again."
+  echo "commit $COMMIT"
+  echo "time $EPOCH"
+} > "$SRC/$ORIGIN"
+echo "644 $ORIGIN" >> "$WORK/files"
+sort -k 2 "$WORK/files" | while read -r mode path; do
+  [ "$path" = "$ORIGIN" ] && { echo "$path" >> "$WORK/src.lst"; continue; }
   if [ ! -f "$path" ]; then
-    echo "dist: note: $path is tracked but missing; left out" >&2
+    note "$path is listed but missing; left out"
     continue
   fi
   mkdir -p "$SRC/$(dirname "$path")"
   cp "$path" "$SRC/$path"
-  case $mode in
-    100755) chmod 755 "$SRC/$path" ;;
-    *)      chmod 644 "$SRC/$path" ;;
-  esac
-  printf '%s\n' "$path" >> "$WORK/src.lst"
+  chmod "$mode" "$SRC/$path"
+  echo "file $mode $(sha256sum < "$path" | cut -d' ' -f1) $path" >> "$SRC/$ORIGIN"
+  echo "$path" >> "$WORK/src.lst"
 done
-[ -s "$WORK/src.lst" ] || die "no tracked files"
+chmod 644 "$SRC/$ORIGIN"
 
 # zip_tree DIR LIST OUT: the files named in LIST (relative to DIR), sorted.
 zip_tree() {
@@ -104,4 +144,4 @@ chmod 644 "$PKG"/APPINFO/* "$PKG"/BIN/* "$PKG"/DOC/ZOT/* "$PKG"/SOURCE/ZOT/*
 zip_tree "$PKG" "$WORK/pkg.lst" "$WORK/ZOT.ZIP"
 
 mv -f "$WORK/ZOT.ZIP" "$OUT"
-echo "$(basename "$OUT"): $(stat -c %s "$OUT") bytes, $(sha256sum "$OUT" | cut -c1-16), from $(git rev-parse --short HEAD) ($DATE)"
+echo "$(basename "$OUT"): ZOT $VERSION, $(stat -c %s "$OUT") bytes, $(sha256sum "$OUT" | cut -c1-16), from $(echo "$COMMIT" | cut -c1-7) ($DATE)"

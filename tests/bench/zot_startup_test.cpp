@@ -119,7 +119,11 @@ TEST_F(ZotStartup, CriticalErrorFlagAddress) {
   }
 }
 
+// The one line it prints is the one the manual's list of messages quotes.
 TEST_F(ZotStartup, OlderProcessorIsTurnedAway) {
+  std::ifstream in(ZOT_MANUAL_PATH, std::ios::binary);
+  ASSERT_TRUE(in) << ZOT_MANUAL_PATH << " missing: run make";
+  const std::string manual{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   for (Persona p : {Persona::I8086, Persona::I286}) {
     SCOPED_TRACE(int(p));
     Bench b;
@@ -128,7 +132,13 @@ TEST_F(ZotStartup, OlderProcessorIsTurnedAway) {
     ASSERT_EQ(run.result.stop, Stop::Exited) << run.result.error;
     EXPECT_EQ(run.result.code, 0);
     EXPECT_EQ(b.DosFunctions(), (std::vector<uint8_t>{0x40, 0x4C}));
-    EXPECT_NE(b.dos().Stdout().find("386"), std::string::npos) << b.dos().Stdout();
+    const std::string out = b.dos().Stdout();
+    EXPECT_NE(out.find("386"), std::string::npos) << out;
+    ASSERT_GE(out.size(), 2u);
+    EXPECT_EQ(out.substr(out.size() - 2), "\r\n");
+    const std::string line = out.substr(0, out.size() - 2);
+    EXPECT_EQ(line.find('\n'), std::string::npos) << out;
+    EXPECT_NE(manual.find("\n  " + line + "\n"), std::string::npos) << "the manual does not quote: " << line;
   }
 }
 

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the distribution archive twice and checks it: the package layout,
 # 8.3 names, DOS text files, the program, the LSM, fixed timestamps, identical
-# bytes from both builds, and that the packed source builds the same ZOT.COM.
+# bytes from both builds, and dist/origin.txt in SOURCES.ZIP. (That the packed
+# source rebuilds the same archive is check_rebuild.sh's job.)
 #
 # Usage: check_dist.sh REPO_ROOT ZOT_COM WORK_DIR
 set -u
@@ -70,26 +71,42 @@ done
 unzip -p "$ZIP" BIN/ZOT.COM > "$WORK/ZOT.COM"
 cmp -s "$WORK/ZOT.COM" "$COM" || fail "BIN/ZOT.COM differs from $COM"
 
-# The LSM: Begin3 ... End with the fields FreeDOS tools read, dated by HEAD.
-EPOCH=$(git -C "$ROOT" log -1 --format=%ct HEAD)
+# Where the source came from: HEAD in a git checkout, dist/origin.txt in a
+# directory unpacked from SOURCES.ZIP.
+top=$(git -C "$ROOT" rev-parse --show-toplevel 2>/dev/null) || top=
+if [ -n "$top" ] && [ "$(cd "$top" && pwd -P)" = "$(cd "$ROOT" && pwd -P)" ]; then
+  COMMIT=$(git -C "$ROOT" rev-parse HEAD)
+  EPOCH=$(git -C "$ROOT" log -1 --format=%ct HEAD)
+else
+  COMMIT=$(sed -n 's/^commit //p' "$ROOT/dist/origin.txt")
+  EPOCH=$(sed -n 's/^time //p' "$ROOT/dist/origin.txt")
+fi
 EPOCH=$((EPOCH - EPOCH % 2))
+VERSION=$(sh "$ROOT/scripts/version.sh") || die "no version"
+
+# The LSM: Begin3 ... End with the fields FreeDOS tools read, every value a
+# true one: no placeholder left, none in parentheses standing in for one.
 unzip -p "$ZIP" APPINFO/ZOT.LSM | tr -d '\r' > "$WORK/lsm"
 [ "$(head -n 1 "$WORK/lsm")" = Begin3 ] || fail "ZOT.LSM does not start with Begin3"
 [ "$(tail -n 1 "$WORK/lsm")" = End ] || fail "ZOT.LSM does not end with End"
 field() { sed -n "s/^$1:[ ]*//p" "$WORK/lsm"; }
 for f in Title Version Entered-date Description Keywords Author Maintained-by \
-         Primary-site Platforms Copying-policy; do
+         Platforms Copying-policy; do
   [ "$(field "$f" | wc -l)" = 1 ] && [ -n "$(field "$f")" ] || fail "ZOT.LSM: $f missing, empty or repeated"
 done
+awk 'NR > 1 && !/^End$/ {
+    if (!/^[A-Z][A-Za-z-]*: +[^ ]/ && !/^ +[^ ]/) { printf "FAIL: ZOT.LSM:%d: not a field: %s\n", NR, $0; bad = 1 }
+    if (/@[A-Z_]+@/ || /: +\(.*\) *$/)           { printf "FAIL: ZOT.LSM:%d: a placeholder: %s\n", NR, $0; bad = 1 }
+  } END { exit bad }' "$WORK/lsm" || echo x >> "$WORK/failed"
 [ "$(field Title)" = ZOT ] || fail "ZOT.LSM: Title is '$(field Title)'"
-[ "$(field Version)" = 1.0 ] || fail "ZOT.LSM: Version is '$(field Version)'"
+[ "$(field Version)" = "$VERSION" ] || fail "ZOT.LSM: Version is '$(field Version)', not '$VERSION'"
 [ "$(field Entered-date)" = "$(date -u -d "@$EPOCH" +%Y-%m-%d)" ] \
-  || fail "ZOT.LSM: Entered-date '$(field Entered-date)' is not HEAD's commit date"
+  || fail "ZOT.LSM: Entered-date '$(field Entered-date)' is not the source's date"
 [ "$(field Copying-policy)" = MIT ] || fail "ZOT.LSM: Copying-policy is '$(field Copying-policy)'"
 unzip -p "$ZIP" DOC/ZOT/LICENSE.TXT | grep -q 'Copyright (c) 2026 The ZOT developers' \
   || fail "LICENSE.TXT lacks the copyright line"
 
-# Every time stored, in the package and in SOURCES.ZIP, is HEAD's commit time.
+# Every time stored, in the package and in SOURCES.ZIP, is the source's time.
 unzip -p "$ZIP" SOURCE/ZOT/SOURCES.ZIP > "$WORK/SOURCES.ZIP"
 want=$(date -u -d "@$EPOCH" +%Y%m%d.%H%M%S)
 for z in "$ZIP" "$WORK/SOURCES.ZIP"; do
@@ -98,15 +115,23 @@ for z in "$ZIP" "$WORK/SOURCES.ZIP"; do
     END { exit bad }' || echo x >> "$WORK/failed"
 done
 
-# The packed source is enough to build ZOT.COM, and it builds the same bytes.
+# dist/origin.txt in SOURCES.ZIP: the source's commit and time, and every
+# other file of SOURCES.ZIP once, with its mode and SHA-256.
 mkdir -p "$WORK/src" && unzip -q "$WORK/SOURCES.ZIP" -d "$WORK/src" || die "cannot unpack SOURCES.ZIP"
-unset MAKEFLAGS MFLAGS MAKELEVEL
-if make -C "$WORK/src" -j "$(nproc)" --no-print-directory dos > "$WORK/src.log" 2>&1; then
-  cmp -s "$WORK/src/build/ZOT.COM" "$COM" \
-    || fail "ZOT.COM built from SOURCES.ZIP differs from $COM (untracked or uncommitted-deleted sources?)"
+ORIGIN=$WORK/src/dist/origin.txt
+if [ -f "$ORIGIN" ]; then
+  [ "$(sed -n 's/^commit //p' "$ORIGIN")" = "$COMMIT" ] || fail "origin.txt: commit is not $COMMIT"
+  [ "$(sed -n 's/^time //p' "$ORIGIN")" = "$EPOCH" ] || fail "origin.txt: time is not $EPOCH"
+  sed -n 's/^file [0-9]* [0-9a-f]* //p' "$ORIGIN" > "$WORK/listed"
+  unzip -Z1 "$WORK/SOURCES.ZIP" | grep -vx dist/origin.txt | sort > "$WORK/packed"
+  sort "$WORK/listed" | cmp -s - "$WORK/packed" || fail "origin.txt does not list exactly the files of SOURCES.ZIP"
+  sed -n 's/^file [0-9]* \([0-9a-f]*\) /\1  /p' "$ORIGIN" | (cd "$WORK/src" && sha256sum -c --quiet -) \
+    || fail "origin.txt: a file's SHA-256 is not that of the file packed"
+  sed -n 's/^file \([0-9]*\) [0-9a-f]* /\1 /p' "$ORIGIN" | while read -r mode path; do
+    [ "$(stat -c %a "$WORK/src/$path")" = "$mode" ] || fail "origin.txt: $path is listed as $mode, packed as $(stat -c %a "$WORK/src/$path")"
+  done
 else
-  tail -n 20 "$WORK/src.log"
-  fail "make dos fails in the unpacked SOURCES.ZIP"
+  fail "SOURCES.ZIP has no dist/origin.txt"
 fi
 
 [ -f "$WORK/failed" ] && { echo "$(wc -l < "$WORK/failed") check(s) failed"; exit 1; }

@@ -7,14 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "../../installer/version.h"
+
 namespace zot_text {
 
 inline const std::vector<std::string> kBanner = {
     "",
     "ZOT Quendo Collectors CD Custom Mission Support TSR",
     "",
-    "Written by the ZOT developers",
-    "Freeware - copy and share freely",
+    "Version " ZOT_VERSION ", written by the ZOT developers",
+    "MIT License - free to use, copy, change and share",
 };
 
 inline const std::vector<std::string> kHelp = {

@@ -1,0 +1,124 @@
+// The manual's quotes of ZOT's output: each is what ZOT.COM prints under
+// DOSBox, so the manual (build/ZOT.TXT, the version filled in) cannot drift
+// from the program. A quote in the manual is the lines as ZOT prints them,
+// each indented by the same number of spaces (two or more); an empty line
+// is empty. To check another quote, add a row to kQuotes.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "harness.h"
+#include "zot_text.h"
+
+namespace {
+
+struct Quote {
+  const char* name;
+  dosbox::Files drive_c;           // the hard drive's files
+  std::vector<std::string> steps;  // run in order; the last one is quoted
+  std::vector<std::string> lines;  // what the manual shows, as ZOT prints it
+};
+
+dosbox::Files Names(const char* dir, int count) {
+  dosbox::Files f;
+  for (int i = 1; i <= count; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string stem = "M" + std::string(2 - n.size(), '0') + n;
+    f[std::string(dir) + "\\" + stem + ".QMF"] = "mission " + stem;
+    f[std::string(dir) + "\\" + stem + ".BRF"] = "briefing " + stem;
+  }
+  return f;
+}
+
+std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+const Quote kQuotes[] = {
+    {"InstallScreen", Names("MISSION", 1), {"ZOT C"},
+     Concat(zot_text::kBanner, {" 2  found in C:\\MISSION\\*.*"})},
+    {"HelpText", {}, {"ZOT /?"}, zot_text::kHelp},
+    {"CountLine", Names("MISSION", 6), {"ZOT C"}, {" 12  found in C:\\MISSION\\*.*"}},
+    {"CheckingClassic", Names("CLASSIC", 1), {"ZOT C"},
+     {"No files found in C:\\MISSION\\*.* -> checking C:\\CLASSIC\\*.*"}},
+    {"NoFiles", {}, {"ZOT C"}, {"Error -> no files found in C:\\CLASSIC\\*.*"}},
+    {"AlreadyInstalled", Names("MISSION", 1), {"ZOT C", "ZOT C"}, {"ZOT already installed"}},
+    {"Removed", Names("MISSION", 1), {"ZOT C", "ZOT /U"}, {"ZOT removed"}},
+    {"NotInstalled", {}, {"ZOT /U"}, {"ZOT not installed"}},
+    {"UnableToRemove", Names("MISSION", 1), {"ZOT C", "HOOKER", "ZOT /U"},
+     {"Unable to remove ZOT.  Re-boot now!"}},
+};
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(l);
+  }
+  return lines;
+}
+
+// Without the empty lines at either end: a quote stands between blank lines.
+std::vector<std::string> Trimmed(std::vector<std::string> v) {
+  while (!v.empty() && v.back().empty()) v.pop_back();
+  while (!v.empty() && v.front().empty()) v.erase(v.begin());
+  return v;
+}
+
+bool Contains(const std::vector<std::string>& text, const std::vector<std::string>& block) {
+  for (size_t i = 0; i + block.size() <= text.size(); ++i) {
+    size_t k = 0;
+    while (k < block.size() && text[i + k] == block[k]) ++k;
+    if (k == block.size()) return true;
+  }
+  return false;
+}
+
+// The block somewhere in the manual, every line indented alike.
+bool ManualQuotes(const std::vector<std::string>& manual, const std::vector<std::string>& block) {
+  for (size_t indent = 2; indent <= 8; ++indent) {
+    std::vector<std::string> shifted;
+    for (const auto& l : block) shifted.push_back(l.empty() ? l : std::string(indent, ' ') + l);
+    if (Contains(manual, shifted)) return true;
+  }
+  return false;
+}
+
+std::string Show(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += "  |" + l + "\n";
+  return s;
+}
+
+class ManualQuote : public ::testing::TestWithParam<Quote> {};
+
+TEST_P(ManualQuote, IsWhatZotPrints) {
+  if (!dosbox::have_zot_com()) GTEST_SKIP() << dosbox::zot_com_path() << " not built";
+  if (!dosbox::have_clients()) GTEST_SKIP() << "test clients not built";
+  std::ifstream in(ZOT_MANUAL_PATH, std::ios::binary);
+  ASSERT_TRUE(in) << ZOT_MANUAL_PATH << " missing: run make";
+  const std::string manual_text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::vector<std::string> manual = SplitLines(manual_text);
+
+  const Quote& q = GetParam();
+  const std::vector<std::string> block = Trimmed(q.lines);
+  dosbox::Scenario s;
+  s.mount('C', q.drive_c);
+  for (const auto& step : q.steps) s.run(step);
+  dosbox::Result r = s.execute();
+  ASSERT_TRUE(r.finished) << r.describe();
+  const std::vector<std::string> printed = SplitLines(r.step(q.steps.size() - 1).out);
+
+  EXPECT_TRUE(Contains(printed, block)) << "ZOT.COM does not print the lines:\n"
+                                        << Show(block) << "it prints:\n" << Show(printed);
+  EXPECT_TRUE(ManualQuotes(manual, block)) << ZOT_MANUAL_PATH << " does not quote, indented alike:\n"
+                                           << Show(block);
+}
+
+INSTANTIATE_TEST_SUITE_P(Manual, ManualQuote, ::testing::ValuesIn(kQuotes),
+                         [](const ::testing::TestParamInfo<Quote>& p) { return std::string(p.param.name); });
+
+}  // namespace
