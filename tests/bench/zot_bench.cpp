@@ -76,18 +76,26 @@ std::string Name(int i) {
   return n;
 }
 
-// Installed with `files` names of 12 characters in C:\MISSION. The tick
-// moves at every instruction (no interrupt), so the tone's wait is its
-// shortest; it is subtracted anyway.
+// The bench's own four short names, for the sizes and the 65-byte hit.
+const char* const kShortNames[] = {"M01.QMF", "M02.QMF", "M01.BRF", "M02.BRF"};
+
+// Installed with `files` names of 12 characters in C:\MISSION (or the four
+// short ones). The tick moves at every instruction (no interrupt), so the
+// tone's wait is its shortest; it is subtracted anyway.
 struct Rig {
   Bench b;
   std::optional<Zot> oz;
   Zot& z() { return *oz; }
-  explicit Rig(int files, uint8_t major = 5, uint8_t minor = 0) : b(DosConfig(major, minor)) {
-    for (int i = 1; i <= files; ++i) b.dos().AddFile("C:\\MISSION\\" + Name(i), "x");
+  explicit Rig(int files, bool shortNames = false) : b(DosConfig(5, 0)) {
+    if (shortNames)
+      for (const char* n : kShortNames) b.dos().AddFile(std::string("C:\\MISSION\\") + n, "x");
+    else
+      for (int i = 1; i <= files; ++i) b.dos().AddFile("C:\\MISSION\\" + Name(i), "x");
     oz.emplace(Install(b, map, image));
     b.SetTickEvery(1, false);
   }
+  bool Kept() const { return oz->install.stop == Stop::Kept; }
+  uint32_t Bytes() const { return uint32_t(oz->install.paragraphs) * 16; }
 };
 
 void Row(const char* what, const std::string& figure, const std::string& target) {
@@ -107,20 +115,31 @@ int main() {
   }
 
   Rig one(1);
-  if (one.z().install.stop != Stop::Kept) {
+  if (!one.Kept()) {
     std::fprintf(stderr, "zot_bench: install ended %s %s\n", StopName(one.z().install.stop),
                  one.z().install.error.c_str());
     return 1;
   }
-  const uint32_t keptBytes = uint32_t(one.z().install.paragraphs) * 16;
   uint16_t envParas = 0;
   for (const dosmodel::Mcb& m : one.b.dos().Chain())
     if (m.data() == one.z().env) envParas = m.size;
 
   std::printf("ZOT.COM resident figures (bench: unicorn over the DOS model, DOS 5.0)\n\n");
   std::printf("  %-52s %14s   %s\n", "", "figure", "target");
-  Row("resident program block, bytes (31h DX x 16)", N(keptBytes), "<= 4608");
-  Row("resident program block, paragraphs", N(one.z().install.paragraphs), "<= 288");
+
+  // The resident program block: 31h's DX x 16, by the names kept.
+  auto size = [](const std::string& what, const Rig& r, const std::string& target) {
+    Row(what.c_str(), r.Kept() ? N(r.Bytes()) + " (" + N(r.Bytes() / 16) + " para)" : "not kept", target);
+  };
+  Rig four(4, true);
+  size("resident block, the 4 short names, bytes", four, "<= 2432 (152 para)");
+  size("resident block, 1 name of 12 characters, bytes", one, "");
+  Rig twenty(20), hundred(100);
+  size("resident block, 20 names of 12 characters, bytes", twenty, "<= 2688 (168 para)");
+  size("resident block, 100 names of 12 characters, bytes", hundred, "");
+  char per[32];
+  std::snprintf(per, sizeof per, "%.1f", double(hundred.Bytes() - twenty.Bytes()) / 80.0);
+  Row("  each further name (100 vs 20), bytes", per, "<= 20 (length + 8)");
   Row("environment block kept with it, bytes", N(envParas * 16u) + " (" + N(envParas) + " para)", "");
 
   // Pass routes: instructions of ZOT's between the caller's INT 21h and the
@@ -129,44 +148,52 @@ int main() {
     Rig r(1);
     r.z().SetWord("ResidentMark", 0, 0);
     Measure m = Request(r.z(), 0x3000);
-    Row("pass, not resident: INT 21h -> previous handler", N(m.toDos), "<= 8");
+    Row("pass, not resident: INT 21h -> previous handler", N(m.toDos), "<= 5");
   }
   {
     Rig r(1);
     r.z().SetWord("Hook", HB_BUSY, 0xFFFF);
     Measure m = Request(r.z(), 0x3000);
-    Row("pass, busy: INT 21h -> previous handler", N(m.toDos), "<= 8");
+    Row("pass, busy: INT 21h -> previous handler", N(m.toDos), "<= 7");
   }
+  const uint64_t other = Request(one.z(), 0x3000).zot;
   {
     Measure m = Request(one.z(), 0x3000);
-    Row("captured AH=30h, total ZOT instructions", N(m.zot), "<= 90");
+    Row("captured AH=30h, total ZOT instructions", N(m.zot), "<= 81");
     Row("  in: INT 21h up to the nested INT 21h/51h", N(m.in), "");
     Row("  out: after 51h returns, up to the far jump", N(m.zot - m.in), "");
   }
 
   // Open requests: a 30-byte path, kept names of 12 characters.
   const std::string miss = "E:\\MISSION\\ABCDEF\\NOTKEPT1.QMF";
-  uint64_t other = Request(one.z(), 0x3000).zot;
-  uint64_t missBy[3] = {}, hitBy[3] = {};
+  uint64_t missBy[3] = {};
   const int counts[3] = {1, 20, 100};
+  Rig* rigs[3] = {&one, &twenty, &hundred};
   for (int k = 0; k < 3; ++k) {
-    Rig r(counts[k]);
-    missBy[k] = Request(r.z(), 0x3D00, miss).zot;
+    Zot& z = rigs[k]->z();
+    missBy[k] = Request(z, 0x3D00, miss).zot;
     const std::string hit = "E:\\MISSION\\ABCDEF\\" + Name(counts[k]);  // the last name kept
-    Measure h = Request(r.z(), 0x3D00, hit);
-    hitBy[k] = h.zot - h.wait;
+    Measure h = Request(z, 0x3D00, hit);
     char what[80];
     std::snprintf(what, sizeof what, "open, 30-byte path, %d names: miss", counts[k]);
-    const uint64_t target = 60 * 30 + uint64_t(counts[k]) * (2 * 30 + 25) + 90;
-    Row(what, N(missBy[k]), "<= " + N(target) + " (90 + 60/byte + 85/name)");
+    Row(what, N(missBy[k]), "");
     std::snprintf(what, sizeof what, "open, 30-byte path, %d names: hit (last), no wait", counts[k]);
-    Row(what, N(hitBy[k]), "wait excluded: " + N(h.wait));
+    Row(what, N(h.zot - h.wait), "wait excluded: " + N(h.wait));
   }
-  char per[32];
   std::snprintf(per, sizeof per, "%.1f", double(missBy[0] - other) / 30.0);
-  Row("open capture per path byte ((miss@1 - AH=30h) / 30)", per, "<= 60 per byte (incl. 1 name)");
+  Row("open capture per path byte ((miss@1 - AH=30h) / 30)", per, "<= 10 (incl. 1 name)");
   std::snprintf(per, sizeof per, "%.1f", double(missBy[2] - missBy[1]) / 80.0);
-  Row("matching per name ((miss@100 - miss@20) / 80)", per, "<= 85 (2/byte x 30 + 25)");
+  Row("matching per name ((miss@100 - miss@20) / 80)", per, "<= 75 (2/byte x 30 + 15)");
+  {
+    // 65 bytes, the last of the four names at its very end.
+    std::string path = "E:\\MISSION\\";
+    const std::string name = kShortNames[3];
+    while (path.size() + 1 + name.size() < 65) path += 'D';
+    path += "\\" + name;
+    Measure h = Request(four.z(), 0x3D00, path);
+    Row("open, 65-byte path, 4 short names: hit (last), no wait", N(h.zot - h.wait),
+        "<= 1320 (wait excluded: " + N(h.wait) + ")");
+  }
 
   // Stacks, over every request measured above.
   Row("caller's stack below the interrupt frame, bytes", N(depth.caller), "<= 18");
