@@ -315,6 +315,36 @@ TEST_F(ZotResident, RefusedKeepLeavesNothingBehind) {
   EXPECT_EQ(cr.arrivals[0].instr, e->instr) << "straight to DOS";
 }
 
+// What stays resident is the code, the data, the private stack and the kept
+// names: a further name costs its own bytes and its slot, no more than its
+// length + 8.
+TEST_F(ZotResident, ResidentSizeFollowsTheNamesKept) {
+  auto kept = [&](const std::vector<std::string>& names) {
+    Bench b;
+    for (const std::string& n : names) b.dos().AddFile("C:\\MISSION\\" + n, "x");
+    Zot z = Install(b, map, image);
+    EXPECT_EQ(z.install.stop, Stop::Kept) << z.install.error;
+    EXPECT_EQ(z.Word("FileCount"), names.size());
+    return uint32_t(z.install.paragraphs) * 16;
+  };
+  auto longNames = [](int n) {
+    std::vector<std::string> v;
+    for (int i = 1; i <= n; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "MISSN%03d.QMF", i);
+      v.push_back(name);
+    }
+    return v;
+  };
+  const uint32_t four = kept({"M01.QMF", "M02.QMF", "M01.BRF", "M02.BRF"});
+  const uint32_t one = kept(longNames(1)), twenty = kept(longNames(20)), hundred = kept(longNames(100));
+  EXPECT_LE(four, 152u * 16);
+  EXPECT_LE(twenty, 168u * 16);
+  EXPECT_LE(twenty - one, 19u * (12 + 8) + 15) << "rounding to a paragraph aside";
+  EXPECT_LE(hundred - twenty, 80u * (12 + 8) + 15);
+  EXPECT_GE(hundred - twenty, 80u * (12 + 2 + 4) - 15) << "every name kept whole";
+}
+
 class ZotRemoval : public ZotResident {
  protected:
   // Runs ZOT.COM /U; returns its PSP.
