@@ -25,7 +25,7 @@ constexpr uint16_t FindFiles = 0x27;
 
 uint16_t GetVersion();                                  // 30h: AL major, AH minor
 FarAddress GetInDosAddress();                           // 34h: ES:BX
-void ResizeBlock(uint16_t segment, uint16_t paragraphs);  // 4Ah
+bool ResizeBlock(uint16_t segment, uint16_t paragraphs);  // 4Ah, true when granted
 void SetDta(uint16_t offset);                           // 1Ah
 bool FindFirst(uint16_t patternOffset, uint16_t attributes);  // 4Eh, true on a match
 bool FindNext();                                        // 4Fh, true on a match

@@ -10,6 +10,15 @@ struct FarAddress {
     uint16_t Segment;
 };
 
+namespace Machine {
+// The registers of one DOS request, going in and coming back. The offsets
+// are known to platform/dos/int21.S.
+struct Registers {
+    uint16_t ax, bx, cx, dx, si, di, bp, ds, es;
+    bool carry;
+};
+}  // namespace Machine
+
 #if defined(ZOT_HOST)
 
 namespace Machine {
@@ -24,6 +33,9 @@ void IoDelay();
 void DisableInterrupts();
 void EnableInterrupts();
 uint16_t DataSegment();
+// One INT 21h request. The exit requests end the core's run by throwing
+// Host::ProgramExit.
+void Int21(Registers& r);
 }  // namespace Machine
 
 #else

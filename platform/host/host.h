@@ -7,6 +7,7 @@
 #pragma once
 #include <stdint.h>
 #include <functional>
+#include "platform/machine.h"
 
 namespace Host {
 
@@ -15,10 +16,7 @@ constexpr uint16_t ProgramSegment = 0x1000;
 
 uint8_t* Memory();
 
-struct Registers {
-    uint16_t ax, bx, cx, dx, si, di, bp, ds, es;
-    bool carry;
-};
+using Registers = Machine::Registers;
 
 // The exit request (4Ch) ends the core's run by throwing this.
 struct ProgramExit {

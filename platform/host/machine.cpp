@@ -1,11 +1,10 @@
-// Host implementation of the machine seam and of the DOS service calls.
+// Host implementation of the machine seam.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <map>
 #include <string>
 #include <vector>
-#include "dos/dos.h"
 #include "platform/host/host.h"
 #include "platform/machine.h"
 
@@ -22,20 +21,6 @@ PortOutHandler g_portOut;
 std::function<void(uint16_t, uint16_t, uint8_t)> g_farWrite;
 
 uint32_t Linear(uint16_t seg, uint16_t off) { return uint32_t(seg) * 16 + off; }
-
-Registers Call(Registers r) {
-    if (!g_int21) return r;
-    g_int21(r);
-    return r;
-}
-
-Registers Request(uint16_t ax) {
-    Registers r{};
-    r.ax = ax;
-    r.ds = ProgramSegment;
-    r.es = ProgramSegment;
-    return r;
-}
 
 }  // namespace
 
@@ -99,84 +84,9 @@ void IoDelay() {}
 void DisableInterrupts() { Host::g_interrupts = false; }
 void EnableInterrupts() { Host::g_interrupts = true; }
 uint16_t DataSegment() { return Host::ProgramSegment; }
+void Int21(Registers& r) {
+    const uint16_t ax = r.ax;
+    if (Host::g_int21) Host::g_int21(r);
+    if (ax >> 8 == 0x4C || (ax >> 8 == 0x31 && !r.carry)) throw Host::ProgramExit{uint8_t(ax)};
+}
 }  // namespace Machine
-
-namespace Dos {
-using Host::Call;
-using Host::Request;
-
-uint16_t GetVersion() { return Call(Request(0x3000)).ax; }
-FarAddress GetInDosAddress() {
-    auto r = Call(Request(0x3400));
-    return FarAddress{r.bx, r.es};
-}
-void ResizeBlock(uint16_t segment, uint16_t paragraphs) {
-    auto r = Request(0x4A00);
-    r.es = segment;
-    r.bx = paragraphs;
-    Call(r);
-}
-void SetDta(uint16_t offset) {
-    auto r = Request(0x1A00);
-    r.dx = offset;
-    Call(r);
-}
-bool FindFirst(uint16_t patternOffset, uint16_t attributes) {
-    auto r = Request(0x4E00);
-    r.dx = patternOffset;
-    r.cx = attributes;
-    return !Call(r).carry;
-}
-bool FindNext() { return !Call(Request(0x4F00)).carry; }
-void Write(uint16_t handle, uint16_t offset, uint16_t length) {
-    auto r = Request(0x4000);
-    r.bx = handle;
-    r.cx = length;
-    r.dx = offset;
-    Call(r);
-}
-FarAddress GetVector(uint8_t number) {
-    auto r = Call(Request(uint16_t(0x3500 | number)));
-    return FarAddress{r.bx, r.es};
-}
-void SetVector(uint8_t number, FarAddress handler) {
-    auto r = Request(uint16_t(0x2500 | number));
-    r.ds = handler.Segment;
-    r.dx = handler.Offset;
-    Call(r);
-}
-void KeepProcess(uint8_t exitCode, uint16_t paragraphs) {
-    auto r = Request(uint16_t(0x3100 | exitCode));
-    r.dx = paragraphs;
-    r = Call(r);
-    if (!r.carry) throw Host::ProgramExit{exitCode};
-}
-void Exit(uint8_t exitCode) {
-    Call(Request(uint16_t(0x4C00 | exitCode)));
-    throw Host::ProgramExit{exitCode};
-}
-FarAddress GetListOfLists() {
-    auto r = Call(Request(0x5200));
-    return FarAddress{r.bx, r.es};
-}
-bool FreeBlock(uint16_t segment) {
-    auto r = Request(0x4900);
-    r.es = segment;
-    return !Call(r).carry;
-}
-void SetCurrentProcess(uint16_t psp) {
-    auto r = Request(0x5000);
-    r.bx = psp;
-    Call(r);
-}
-uint16_t GetCurrentProcess() { return Call(Request(0x5100)).bx; }
-uint8_t GetUmbLink() {
-    auto r = Call(Request(0x5802));
-    return r.carry ? 0xFF : uint8_t(r.ax);
-}
-void SetUmbLink(uint8_t linked) {
-    auto r = Request(0x5803);
-    r.bx = linked;
-    Call(r);
-}
-}  // namespace Dos
