@@ -3,6 +3,9 @@
  * The processor check runs first, in 8086 code: ZOT itself is 386 code.
  * On an 8086/8088 bits 12-15 of FLAGS cannot be cleared; on a 286 in real
  * mode they cannot be set. Either way ZOT prints one line and exits with 0.
+ * Then the memory check: DOS may load ZOT into a block too small for its
+ * stack, data and smallest text store (LH into a small upper memory
+ * block); ZOT says so, again with exit code 0, before it uses any of that.
  */
         .code16
         .section .entry, "ax"
@@ -31,12 +34,18 @@ StartUp:
         test    $0xF000, %ax
         jz      OldProcessor
 
-        /* A 386 or later. Own stack first, with ESP's upper half clear. */
+        /* A 386 or later. */
         popf
         cld
         mov     %cs, %ax
         mov     %ax, %ds
         mov     %ax, %es
+        mov     2, %dx                  /* PSP: the segment just past our block */
+        sub     %ax, %dx
+        cmp     $ImageParagraphs, %dx
+        jb      TooLittleMemory
+
+        /* Own stack first, with ESP's upper half clear. */
         cli
         mov     %ax, %ss
         movl    $TransientStackTop, %esp
@@ -60,10 +69,15 @@ StartUp:
         hlt
 
 OldProcessor:
-        mov     $0x4000, %ax
-        mov     $1, %bx
         mov     $OldProcessorMessageEnd - OldProcessorMessage, %cx
         mov     $OldProcessorMessage, %dx
+        jmp     SayAndExit
+TooLittleMemory:
+        mov     $TooLittleMemoryMessageEnd - TooLittleMemoryMessage, %cx
+        mov     $TooLittleMemoryMessage, %dx
+SayAndExit:
+        mov     $0x4000, %ax
+        mov     $1, %bx
         int     $0x21
         mov     $0x4C00, %ax
         int     $0x21
@@ -72,3 +86,6 @@ OldProcessor:
 OldProcessorMessage:
         .ascii  "ZOT needs a 386 or later processor.\r\n"
 OldProcessorMessageEnd:
+TooLittleMemoryMessage:
+        .ascii  "ZOT needs more free memory.\r\n"
+TooLittleMemoryMessageEnd:

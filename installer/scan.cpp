@@ -66,11 +66,15 @@ bool TakeWholeName(const TextDescriptor& result) {
     return SameText(FoundName, result);
 }
 
-// What the store will have for the resident image once the fill is over
-// and FoundName is given up.
-uint16_t RoomAfterFill() {
+// The name table, for every name found when the store has room for it;
+// else for as many as the store can fill with names of 8.3's longest form
+// (12 characters: a slot, the name and its OwnerWord), FoundName's copy of
+// the last one included.
+void MakeNameTable(uint16_t names) {
+    if (ReserveTable(NameTable, names)) return;
+    constexpr uint16_t PerName = 4 + 2 + 12;
     CompactStore();
-    return uint16_t(FreeBytes + (FoundName.Length != 0 ? FoundName.Length + 2 : 0));
+    if (FreeBytes >= 2 + PerName + 14) ReserveTable(NameTable, uint16_t((FreeBytes - 2 - 14) / PerName));
 }
 
 }  // namespace
@@ -97,18 +101,22 @@ void MissionScan() {
     PrintLine(SearchPattern);
 
     DriveCode = FirstCode(CommandText);
+    const int16_t found = FileCount;
+
+    // The path's block first: interrupt time always has it whole, since the
+    // store's 2 KiB at the least hold it beside the installer's texts.
+    PrepareCapture();
+    MakeNameTable(uint16_t(found));
 
     // Fill pass. It stops at the first name the store cannot hold whole, so
-    // that no empty or cut slot ever widens what gets redirected, and at the
-    // first name that would leave the resident image too little room to
-    // read a path whole, which would make every name kept useless.
-    uint16_t slots = ReserveTable(NameTable, uint16_t(FileCount)) ? NameTable.Count : 0;
+    // that no empty or cut slot ever widens what gets redirected.
+    const uint16_t slots = NameTable.Count;
     FileCount = 0;
     bool whole = TakeWholeName(DirFirst(SearchPattern));
     while (whole && FoundName.Length != 0 && uint16_t(FileCount) < slots) {
         TextDescriptor& slot = SlotOf(NameTable, uint16_t(FileCount + 1));
         AssignText(slot, FoundName);
-        if (slot.Length != FoundName.Length || RoomAfterFill() < CaptureRoom) {
+        if (slot.Length != FoundName.Length) {
             ReleaseText(slot);
             break;
         }
@@ -116,6 +124,10 @@ void MissionScan() {
         whole = TakeWholeName(DirNext());
     }
     AssignText(FoundName, EmptyText());
-    // The fill left the room a capture needs, more than the path's block.
-    PrepareCapture();
+
+    if (FileCount < found) {
+        PrintText(LIT("Warning -> only"));
+        PrintNumber(FileCount);
+        PrintLine(LIT("names kept, the rest are ignored"));
+    }
 }

@@ -37,23 +37,25 @@ void RecordDosFacts() {
 
 void ExitProgram() { Dos::Exit(ExitCode); }
 
-#if !defined(ZOT_HOST)
-extern "C" char ImageEnd[];
-uint16_t ImageParagraphs() { return uint16_t(uintptr_t(ImageEnd) >> 4); }
-#else
-uint16_t ImageParagraphs() { return 0x1000; }
-#endif
+uint16_t StoreRoom(uint32_t blockBytes) {
+    const uint32_t end = blockBytes < StoreLimit ? blockBytes : StoreLimit;
+    const uint32_t start = StoreStart();
+    return end > start ? uint16_t((end - start) & ~1u) : 0;
+}
 
 void StartUpMain() {
     PspSegment = Machine::DataSegment();
     Signature.DataSegment = Machine::DataSegment();
     RecordDosFacts();
-    // The installer run needs its whole image; keep-resident later keeps
-    // only the resident extent.
-    Dos::ResizeBlock(PspSegment, ImageParagraphs());
+    // The installer run takes the whole segment if DOS has it: all past the
+    // image is text store. Refused, the block stays as DOS gave it (the
+    // entry made sure it holds the image and a small store). Keep-resident
+    // later keeps only the resident extent and the kept texts.
+    Dos::ResizeBlock(PspSegment, 0x1000);
+    const uint16_t block = Machine::FarRead16(uint16_t(PspSegment - 1), Dos::McbSize);
     PrivateStackTop = ResidentStackTopOffset();
     SetPeekSegment();
-    InitTextStore(2048);
+    InitTextStore(StoreRoom(uint32_t(block) * 16));
     MainRoutine();
     ExitProgram();
 }

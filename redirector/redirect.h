@@ -11,9 +11,6 @@ RESIDENT_EXTERN(TextDescriptor, CapturedPath);  // the last open request's path,
 
 constexpr int16_t OpenFunction = 0x3D;
 constexpr uint16_t CaptureLimit = 65;
-// Store bytes a capture of CaptureLimit bytes needs at its peak: the old
-// text, the one-byte text and the joined text together.
-constexpr uint16_t CaptureRoom = 2 * CaptureLimit + 6;
 
 // Installation: gives CapturedPath its block for good, room for CaptureLimit
 // bytes; false when the store could not give all of them. Interrupt time

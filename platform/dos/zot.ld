@@ -80,6 +80,7 @@ SECTIONS
 
 /* What the installer run needs at least: its image and a store of 2 KiB. */
 ImageEnd = TextStore + 2048;
+ImageParagraphs = (ImageEnd + 15) / 16;
 
 /* Resident code must reach nothing that keep-resident gives back. */
 NOCROSSREFS_TO(.tr .res)

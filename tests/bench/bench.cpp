@@ -176,12 +176,12 @@ void Bench::FlushCode(uint32_t lo, uint32_t hi) {
   // Memory written from the host is invisible to code unicorn already
   // translated: drop those translations. Unicorn 2.0.1 crashes after some
   // ten thousand range removals; flushing its whole translation cache now
-  // and then keeps it sound at little cost.
+  // and then keeps it sound at little cost. That flush frees the block
+  // being run, so from inside a hook it waits for the next instruction's
+  // hook, which stops the run to have it done (see OnCode and Run).
   if (lo >= hi) return;
-  if (++flushes_ % 1000 == 0)
-    uc_ctl(U(uc_), UC_CTL_WRITE(UC_CTL_TB_FLUSH, 0));
-  else
-    uc_ctl_remove_cache(U(uc_), lo, hi);
+  uc_ctl_remove_cache(U(uc_), lo, hi);
+  if (++flushes_ % 1000 == 0) fullFlushDue_ = true;
 }
 
 void Bench::RequestStop(Stop s, uint8_t code, uint16_t paragraphs) {
@@ -195,7 +195,8 @@ void Bench::RequestStop(Stop s, uint8_t code, uint16_t paragraphs) {
 
 RunResult Bench::Run(uint64_t maxInstructions) {
   dos_->TakeDirtyRange();
-  FlushCode(0, dosmodel::kMemSize);
+  uc_ctl(U(uc_), UC_CTL_WRITE(UC_CTL_TB_FLUSH, 0));
+  fullFlushDue_ = false;
   stopping_ = false;
   result_ = RunResult{};
   limit_ = count_ + maxInstructions;
@@ -226,6 +227,11 @@ RunResult Bench::Run(uint64_t maxInstructions) {
       continue;
     }
     if (stopping_) break;
+    if (fullFlushDue_) {
+      fullFlushDue_ = false;
+      uc_ctl(U(uc_), UC_CTL_WRITE(UC_CTL_TB_FLUSH, 0));
+      continue;
+    }
 
     // Unicorn ends a run by itself on HLT. With IF set, time jumps to the
     // next timer tick or injection, which wakes the CPU.
@@ -375,6 +381,11 @@ void Bench::HandleDos() {
 
 void Bench::OnCode(uint64_t addr, uint32_t size) {
   lastHookAddr_ = addr;
+  if (fullFlushDue_) {  // Run flushes, then starts again here
+    stopPc_ = addr;
+    uc_emu_stop(U(uc_));
+    return;
+  }
   if (pushfPatch_) ApplyPushfPatch();
   if (addr == stopAt_) return RequestStop(Stop::Returned);
   if (count_ >= limit_) return RequestStop(Stop::Limit);

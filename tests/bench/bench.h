@@ -203,6 +203,7 @@ class Bench {
   uint64_t stopPc_ = UINT64_MAX;  // linear address a hook stopped at
   uint64_t lastHookAddr_ = 0;
   uint64_t flushes_ = 0;  // translation-cache drops, for the periodic full flush
+  bool fullFlushDue_ = false;
 
   // counting
   uint64_t count_ = 0, system_ = 0, hookCalls_ = 0;

@@ -2,6 +2,8 @@
 // stack it reaches DOS with, and where it finds the critical-error flag.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -70,10 +72,10 @@ TEST_F(ZotStartup, FirstRequestsStackAndKeptSize) {
   EXPECT_EQ(a[1].function(), 0x34);
   EXPECT_EQ(a[2].function(), 0x4A);
   EXPECT_EQ(a[2].in.es, run.psp);
-  // The installer run resizes its block to the whole image; what stays
-  // resident is the PSP up to the kept texts past the private stack, as the
-  // copy records it.
-  if (auto end = map.Find("ImageEnd")) EXPECT_EQ(a[2].in.ebx & 0xFFFF, (*end + 15) / 16);
+  // The installer run takes the whole segment for its image and text store;
+  // what stays resident is the PSP up to the kept texts past the private
+  // stack, as the copy records it.
+  EXPECT_EQ(a[2].in.ebx & 0xFFFF, 0x1000u);
   EXPECT_FALSE(a[2].out.carry());
   EXPECT_EQ(a[0].in.esp >> 16, 0u) << std::hex << a[0].in.esp;
   for (const DosArrival& x : a) EXPECT_EQ(x.in.esp >> 16, 0u) << "function " << int(x.function());
@@ -139,6 +141,74 @@ TEST_F(ZotStartup, OlderProcessorIsTurnedAway) {
     const std::string line = out.substr(0, out.size() - 2);
     EXPECT_EQ(line.find('\n'), std::string::npos) << out;
     EXPECT_NE(manual.find("\n  " + line + "\n"), std::string::npos) << "the manual does not quote: " << line;
+  }
+}
+
+// DOS gives ZOT the largest free block; when that is small (LH into a small
+// upper memory block) the text store is what the block leaves past the
+// image, and a block too small for the image and a small store is turned
+// away before anything is written past it.
+TEST_F(ZotStartup, TheStoreIsWhatTheBlockLeaves) {
+  std::ifstream in(ZOT_MANUAL_PATH, std::ios::binary);
+  ASSERT_TRUE(in) << ZOT_MANUAL_PATH << " missing: run make";
+  const std::string manual{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const uint32_t needed = (map.Offset("ImageEnd") + 15) / 16;
+  struct Case {
+    uint16_t block;  // paragraphs the program gets
+    bool installs;
+  } cases[] = {{uint16_t(needed - 1), false}, {uint16_t(needed), true}, {0x0900, true}, {0x2000, true}};
+  // Where conventional memory must end for the program's block to have
+  // `paragraphs`: the model's own layout, measured once.
+  auto topFor = [&](uint16_t paragraphs) {
+    Config probe;
+    probe.dos.topOfMemory = 0x3000;
+    Bench b(probe);
+    Regs r = b.LoadCom(image, " C");
+    const uint16_t got = uint16_t(b.dos().Peek16(Linear(r.cs, 2)) - r.cs);
+    return uint16_t(probe.dos.topOfMemory - got + paragraphs);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "block of " << c.block << " paragraphs");
+    Config cfg;
+    cfg.dos.topOfMemory = topFor(c.block);
+    Bench b(cfg);
+    for (int i = 1; i <= 1000; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "MISS%04d.QMF", i);
+      b.dos().AddFile(std::string("C:\\MISSION\\") + name, "x");
+    }
+    dosmodel::LoadOptions opt;
+    opt.programPath = "C:\\ZOT.COM";
+    Regs r = b.LoadCom(image, " C", opt);
+    const uint16_t psp = r.cs;
+    ASSERT_EQ(b.dos().Peek16(Linear(psp, 2)), uint16_t(psp + c.block)) << "the model's block";
+    const std::vector<uint8_t> past(b.mem() + Linear(uint16_t(psp + c.block), 0),
+                                    b.mem() + Linear(uint16_t(psp + c.block), 0) + 0x10000);
+    RunResult res = b.Run(200'000'000);
+    const std::string out = b.dos().Stdout();
+    if (!c.installs) {
+      ASSERT_EQ(res.stop, Stop::Exited) << res.error;
+      EXPECT_EQ(res.code, 0);
+      EXPECT_EQ(b.DosFunctions(), (std::vector<uint8_t>{0x40, 0x4C}));
+      EXPECT_EQ(out, "ZOT needs more free memory.\r\n");
+      EXPECT_NE(manual.find("\n  ZOT needs more free memory.\n"), std::string::npos) << "the manual does not quote it";
+      EXPECT_TRUE(std::equal(past.begin(), past.end(), b.mem() + Linear(uint16_t(psp + c.block), 0)))
+          << "written past the block";
+      continue;
+    }
+    ASSERT_EQ(res.stop, Stop::Kept) << StopName(res.stop) << " " << res.error << "\n" << out;
+    const uint16_t kept = b.dos().Peek16(Linear(psp, uint16_t(map.Offset("FileCount"))));
+    const uint32_t store = std::min<uint32_t>(uint32_t(c.block) * 16, 0xFFF0) - map.Offset("TextStore");
+    if (uint32_t(store) >= 1000 * 18 + 2 + 300) {
+      EXPECT_EQ(kept, 1000);
+      EXPECT_EQ(out.find("Warning"), std::string::npos) << out;
+    } else {
+      EXPECT_LT(kept, 1000);
+      EXPECT_GT(kept, 0);
+      EXPECT_NE(out.find("Warning -> only " + std::to_string(kept) + " names kept, the rest are ignored\r\n"),
+                std::string::npos)
+          << out;
+    }
   }
 }
 

@@ -1,6 +1,9 @@
 // ZOT's scan of \MISSION (then \CLASSIC) in DOSBox: the report lines, the
-// error path that installs nothing, and a name store nearly or over full.
+// error path that installs nothing, and a few hundred or thousand names.
 #include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
 
 #include "harness.h"
 #include "zot_checks.h"
@@ -102,49 +105,92 @@ std::vector<std::string> full_names(int count) {
   return names;
 }
 
-struct StoreCase {
-  int files;
-  // An open of each: whether it lands on C: (a kept name) or stays on E:.
-  std::vector<std::pair<std::string, bool>> opens;
-};
+// C:\LIST.TXT for OPENTEST /L: E:\MISSION\name a line.
+dosbox::Files with_list(dosbox::Files files, const std::vector<std::string>& names) {
+  std::string list;
+  for (const auto& n : names) list += "E:\\MISSION\\" + n + "\r\n";
+  files["LIST.TXT"] = list;
+  return files;
+}
 
-void PrintTo(const StoreCase& c, std::ostream* os) { *os << c.files << " files"; }
+// OPENTEST /L's line for a name served from the hard drive, or from the CD.
+std::string served(const std::string& name, bool kept) {
+  return (kept ? "C:\\MISSION\\" : "E:\\MISSION\\") + name + (kept ? " HD:" : " CD:") + name;
+}
 
-class ZotStore : public ::testing::TestWithParam<StoreCase> {};
+std::vector<std::string> lines_of(const std::string& out) {
+  std::vector<std::string> lines;
+  std::stringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
 
-// About 100 full names fit the name store with room left to read a path.
-// Past that ZOT keeps the first names, as many as leave that room (97 of
-// 120), still installs, and still redirects them.
-TEST_P(ZotStore, KeepsWhatFitsAndStillRedirects) {
+// 201 mission files, opened one after another by one program: every one
+// comes from the hard drive, and /U then gives all the memory back.
+TEST(ZotStore, TwoHundredAndOneFilesAreAllServed) {
   REQUIRE_ZOT_AND_CLIENTS();
-  const StoreCase& c = GetParam();
-  const auto names = full_names(c.files);
+  const auto names = full_names(201);
   dosbox::Scenario s;
-  s.mount('C', dosbox::mission_files(names, "HD"))
+  s.mount('C', with_list(dosbox::mission_files(names, "HD"), names))
       .cdrom('E', dosbox::mission_files(names, "CD"))
-      .timeout(std::chrono::milliseconds(30000));
-  s.run("ZOT C");
-  for (const auto& o : c.opens) s.run("OPENTEST E:\\MISSION\\" + o.first);
-  s.run("ZOT /U");
+      .timeout(std::chrono::milliseconds(90000));
+  s.run("MEM").run("ZOT C").run("OPENTEST /L C:\\LIST.TXT").run("ZOT /U").run("MEM");
   dosbox::Result r = s.execute();
   ASSERT_TRUE(r.finished) << r.describe();
 
-  EXPECT_EQ(r.step(0).out, screen({" " + std::to_string(c.files) + "  found in C:\\MISSION\\*.*"}))
-      << r.describe();
-  EXPECT_EQ(r.step(0).exit_code, 0);
-  for (size_t i = 0; i < c.opens.size(); ++i) {
-    const auto& [name, kept] = c.opens[i];
-    zot_checks::expect_open(r, {i + 1, std::string(kept ? "C" : "E") + ":\\MISSION\\" + name,
-                                (kept ? "HD:" : "CD:") + name});
-  }
-  EXPECT_EQ(r.step(c.opens.size() + 1).out, screen({"ZOT removed"})) << r.describe();
+  EXPECT_EQ(r.step(1).out, screen({" 201  found in C:\\MISSION\\*.*"})) << r.describe();
+  const auto lines = lines_of(r.step(2).out);
+  ASSERT_EQ(lines.size(), names.size() + 5) << r.step(2).out;
+  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(lines[i], served(names[i], true));
+  EXPECT_EQ(lines[names.size() + 1], "OK=201");
+  EXPECT_EQ(lines[names.size() + 3], "REGS=OK");
+  EXPECT_EQ(r.step(3).out, screen({"ZOT removed"})) << r.describe();
+  EXPECT_EQ(r.step(4).out, r.step(0).out) << "memory after removal";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    NearlyFull, ZotStore,
-    ::testing::Values(StoreCase{100, {{"MISS0001.QMF", true}, {"MISS0050.QMF", true}, {"MISS0100.QMF", true}}},
-                      StoreCase{120, {{"MISS0001.QMF", true}, {"MISS0097.QMF", true}, {"MISS0098.QMF", false},
-                                     {"MISS0120.QMF", false}}}),
-    [](const ::testing::TestParamInfo<StoreCase>& i) { return "Files" + std::to_string(i.param.files); });
+// More files than the name store holds: the warning line after the count
+// line says how many are kept; those are served and the rest come from the
+// CD.
+TEST(ZotStore, MoreFilesThanFitAreAnnouncedAndTheKeptOnesServed) {
+  REQUIRE_ZOT_AND_CLIENTS();
+  const auto names = full_names(3200);
+  dosbox::Scenario s;
+  s.mount('C', dosbox::mission_files(names, "HD")).cdrom('E', dosbox::mission_files(names, "CD"));
+  s.run("ZOT C");
+  dosbox::Result first = s.timeout(std::chrono::milliseconds(90000)).execute();
+  ASSERT_TRUE(first.finished) << first.describe();
+  const auto out = lines_of(first.step(0).out);
+  ASSERT_GE(out.size(), 2u) << first.step(0).out;
+  const std::string count = out[out.size() - 2], warning = out.back();
+  EXPECT_EQ(count, " 3200  found in C:\\MISSION\\*.*");
+  const std::string head = "Warning -> only ", tail = " names kept, the rest are ignored";
+  ASSERT_EQ(warning.substr(0, head.size()), head) << first.step(0).out;
+  ASSERT_GE(warning.size(), head.size() + tail.size());
+  ASSERT_EQ(warning.substr(warning.size() - tail.size()), tail);
+  const int kept = std::stoi(warning.substr(head.size(), warning.size() - head.size() - tail.size()));
+  EXPECT_GT(kept, 2000);
+  EXPECT_LT(kept, 3200);
+
+  // Again, now opening the first and last names kept and left out.
+  const std::vector<std::string> probe = {names[0], names[kept - 1], names[kept], names.back()};
+  dosbox::Scenario t;
+  t.mount('C', with_list(dosbox::mission_files(names, "HD"), probe))
+      .cdrom('E', dosbox::mission_files(names, "CD"))
+      .timeout(std::chrono::milliseconds(90000));
+  t.run("ZOT C").run("OPENTEST /L C:\\LIST.TXT").run("ZOT /U");
+  dosbox::Result r = t.execute();
+  ASSERT_TRUE(r.finished) << r.describe();
+  EXPECT_EQ(r.step(0).out, first.step(0).out);
+  const auto lines = lines_of(r.step(1).out);
+  ASSERT_EQ(lines.size(), probe.size() + 5) << r.step(1).out;
+  EXPECT_EQ(lines[0], served(probe[0], true));
+  EXPECT_EQ(lines[1], served(probe[1], true));
+  EXPECT_EQ(lines[2], served(probe[2], false));
+  EXPECT_EQ(lines[3], served(probe[3], false));
+  EXPECT_EQ(r.step(2).out, screen({"ZOT removed"})) << r.describe();
+}
 
 }  // namespace

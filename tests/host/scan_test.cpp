@@ -28,10 +28,10 @@ protected:
         Boot();
     }
     // A fresh DOS on a fresh machine, with the program as start-up leaves it.
-    void Boot(dosmodel::Config config = {}) {
+    void Boot(dosmodel::Config config = {}, uint16_t store = zt::TestStoreSize) {
         dos.reset();
         dos = std::make_unique<ModelDos>(config);
-        InitTextStore(zt::TestStoreSize);
+        InitTextStore(store);
         SetPeekSegment();
         PspSegment = Host::ProgramSegment;
     }
@@ -176,84 +176,102 @@ TEST_F(ScanTest, ArgumentSelectsTheDrive) {
     }
 }
 
-// With a one-letter argument the store holds the title (53 bytes), the
-// command text (3) and the pattern (16). Names of 12 characters cost 14
-// bytes each and 4 more in the table, and the fill keeps at least the room
-// a whole capture needs (136 bytes) for the resident image: 102 names are
-// all kept (138 bytes remain); of 108, the first 100 are. The path's block
-// (65 bytes) then comes out of that room.
-TEST_F(ScanTest, KeepsNamesWholeWhileACaptureStillFits) {
-    struct Case {
-        int files, kept;
-    } cases[] = {{102, 102}, {108, 100}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.files);
-        Boot();
-        AddFiles("C:\\MISSION", c.files);
-        Scan("C");
-        ASSERT_FALSE(exited) << Output();
-        EXPECT_EQ(Output(), " " + std::to_string(c.files) + "  found in C:\\MISSION\\*.*\r\n");
-        EXPECT_EQ(NameTable.Count, c.files);
-        ASSERT_EQ(FileCount, c.kept);
-        for (int16_t k = 1; k <= FileCount; ++k)
-            EXPECT_EQ(Str(SlotOf(NameTable, uint16_t(k))), LongName(k - 1)) << "slot " << k;
-        EXPECT_EQ(CapturedPath.Length, CaptureLimit);
+std::string ShortName(int i) {  // 5 characters
+    char name[8];
+    snprintf(name, sizeof name, "%05d", i);
+    return name;
+}
+
+std::string CountLine(int n) { return " " + std::to_string(n) + "  found in C:\\MISSION\\*.*\r\n"; }
+std::string WarningLine(int kept) {
+    return "Warning -> only " + std::to_string(kept) + " names kept, the rest are ignored\r\n";
+}
+
+// Every name the scan keeps is whole, in DOS's order, and the slots after
+// the last one kept are empty; when names are left out, one more would not
+// have fitted, and the warning line says how many are kept.
+void ExpectKeptWhole(const std::vector<std::string>& names, const std::string& output) {
+    ASSERT_LE(FileCount, int16_t(names.size()));
+    for (int16_t k = 1; k <= FileCount; ++k)
+        ASSERT_EQ(Str(SlotOf(NameTable, uint16_t(k))), names[k - 1]) << "slot " << k;
+    for (uint16_t k = uint16_t(FileCount + 1); k <= NameTable.Count; ++k)
+        ASSERT_EQ(SlotOf(NameTable, k).Length, 0) << "slot " << k;
+    EXPECT_EQ(CapturedPath.Length, CaptureLimit) << "the path's block is whole";
+    EXPECT_EQ(FoundName.Length, 0);
+    std::string want = CountLine(int(names.size()));
+    if (FileCount < int16_t(names.size())) {
+        want += WarningLine(FileCount);
         CompactStore();
-        EXPECT_GE(FreeBytes + CaptureLimit + 2, CaptureRoom);
-        EXPECT_LT(FreeBytes + CaptureLimit + 2, CaptureRoom + 14 + 4);
-        EXPECT_TRUE(StoreIsConsistent());
+        if (FileCount < NameTable.Count) {
+            // The next name, as FoundName and in its slot.
+            EXPECT_LT(FreeBytes, 2 * (names[FileCount].size() + 2)) << "one more name would have fitted";
+        }
     }
+    EXPECT_EQ(output, want);
+    EXPECT_TRUE(StoreIsConsistent());
 }
 
-// The table needs 4n + 2 bytes next to the title, command text and
-// pattern: 493 slots fit (with no room left for a name), 494 do not.
-TEST_F(ScanTest, TooManyNamesForTheTable) {
-    static_assert(sizeof(ZOT_TITLE) - 1 == 51, "the figures below assume the title's length");
+// The store as the DOS build has it past its image (here the host's whole
+// store region): a thousand names and more of 12 characters are all kept.
+// Smaller stores keep what fits and say so.
+TEST_F(ScanTest, KeepsEveryNameTheStoreHolds) {
+    const uint16_t large = uint16_t(sizeof(TextStoreArea));
     struct Case {
-        int files;
-        uint16_t slots;
-    } cases[] = {{493, 493}, {494, 0}, {600, 0}};
+        int names;
+        bool shortNames;
+        uint16_t store;
+        bool all;
+    } cases[] = {{1, false, large, true},     {108, false, large, true},    {120, false, large, true},
+                 {201, false, large, true},   {1000, false, large, true},   {1200, false, large, true},
+                 {300, true, large, true},    {120, false, 2048, false},    {1000, false, 16384, false},
+                 {1200, false, 16384, false}, {2000, false, large, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.files);
-        Boot();
-        AddFiles("C:\\MISSION", c.files);
+        SCOPED_TRACE(testing::Message() << c.names << (c.shortNames ? " short" : " long") << " names, store "
+                                        << c.store);
+        Boot({}, c.store);
+        std::vector<std::string> names;
+        for (int i = 0; i < c.names; ++i) names.push_back(c.shortNames ? ShortName(i) : LongName(i));
+        for (const std::string& n : names) (*dos)->AddFile("C:\\MISSION\\" + n, "x");
         Scan("C");
         ASSERT_FALSE(exited) << Output();
-        EXPECT_EQ(Output(), " " + std::to_string(c.files) + "  found in C:\\MISSION\\*.*\r\n");
-        EXPECT_EQ(NameTable.Count, c.slots);
-        EXPECT_EQ(FileCount, 0);
-        EXPECT_EQ(DriveCode, 'C');
-        EXPECT_TRUE(StoreIsConsistent());
+        EXPECT_EQ(NameTable.Count, c.names) << "a slot for every name found";
+        EXPECT_EQ(FileCount == c.names, c.all) << FileCount;
+        ExpectKeptWhole(names, Output());
     }
 }
 
-// Past what the store can hold the fill pass stops at the first name that
-// does not fit whole or would leave too little room for a capture; shorter
+// The table needs 4n + 2 bytes: when the store cannot give that many for
+// every name found, the table is made for as many as the store can fill
+// with names of 12 characters, and those are kept.
+TEST_F(ScanTest, TableForAsManyAsTheStoreCanFill) {
+    for (int files : {494, 600, 2000}) {
+        SCOPED_TRACE(files);
+        Boot();
+        std::vector<std::string> names;
+        for (int i = 0; i < files; ++i) names.push_back(LongName(i));
+        for (const std::string& n : names) (*dos)->AddFile("C:\\MISSION\\" + n, "x");
+        Scan("C");
+        ASSERT_FALSE(exited) << Output();
+        EXPECT_GT(NameTable.Count, 0);
+        EXPECT_LT(NameTable.Count, files);
+        EXPECT_EQ(FileCount, NameTable.Count) << "every slot filled";
+        ExpectKeptWhole(names, Output());
+    }
+}
+
+// The fill pass stops at the first name that does not fit whole; shorter
 // names after it are not taken either.
 TEST_F(ScanTest, FillStopsAtTheFirstNameThatDoesNotFitWhole) {
-    struct Case {
-        const char* what;
-        int longNames, shortNames;
-    } cases[] = {{"120 long names", 120, 0}, {"110 long, then short ones", 110, 10}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Boot();
-        AddFiles("C:\\MISSION", c.longNames);
-        for (int i = 0; i < c.shortNames; ++i) (*dos)->AddFile("C:\\MISSION\\" + std::string(1, char('A' + i)), "x");
-        Scan("C");
-        ASSERT_FALSE(exited) << Output();
-        const int total = c.longNames + c.shortNames;
-        EXPECT_EQ(NameTable.Count, total);
-        // 2048 - 72 - (4 * 120 + 2) = 1494 bytes, less the 136 a capture
-        // needs: 97 names of 14 bytes.
-        EXPECT_EQ(FileCount, 97);
-        for (int16_t k = 1; k <= FileCount; ++k)
-            ASSERT_EQ(Str(SlotOf(NameTable, uint16_t(k))), LongName(k - 1)) << "slot " << k;
-        for (int k = FileCount + 1; k <= total; ++k)
-            EXPECT_EQ(SlotOf(NameTable, uint16_t(k)).Length, 0) << "slot " << k;
-        EXPECT_EQ(FoundName.Length, 0);
-        EXPECT_TRUE(StoreIsConsistent());
-    }
+    Boot();
+    std::vector<std::string> names;
+    for (int i = 0; i < 110; ++i) names.push_back(LongName(i));
+    for (int i = 0; i < 10; ++i) names.push_back(std::string(1, char('A' + i)));
+    for (const std::string& n : names) (*dos)->AddFile("C:\\MISSION\\" + n, "x");
+    Scan("C");
+    ASSERT_FALSE(exited) << Output();
+    EXPECT_EQ(NameTable.Count, 120);
+    EXPECT_LT(FileCount, 110);
+    ExpectKeptWhole(names, Output());
 }
 
 }  // namespace
