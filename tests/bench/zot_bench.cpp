@@ -72,7 +72,7 @@ Measure Request(Zot& z, uint16_t ax, const std::string& path = "") {
 
 std::string Name(int i) {
   char n[16];
-  std::snprintf(n, sizeof n, "MISSN%03d.QMF", i);
+  std::snprintf(n, sizeof n, "MISS%04d.QMF", i);
   return n;
 }
 
@@ -134,12 +134,14 @@ int main() {
   Rig four(4, true);
   size("resident block, the 4 short names, bytes", four, "<= 2432 (152 para)");
   size("resident block, 1 name of 12 characters, bytes", one, "");
-  Rig twenty(20), hundred(100);
+  Rig twenty(20), hundred(100), five(500), thousand(1000);
   size("resident block, 20 names of 12 characters, bytes", twenty, "<= 2688 (168 para)");
   size("resident block, 100 names of 12 characters, bytes", hundred, "");
+  size("resident block, 500 names of 12 characters, bytes", five, "");
+  size("resident block, 1000 names of 12 characters, bytes", thousand, "");
   char per[32];
-  std::snprintf(per, sizeof per, "%.1f", double(hundred.Bytes() - twenty.Bytes()) / 80.0);
-  Row("  each further name (100 vs 20), bytes", per, "<= 20 (length + 8)");
+  std::snprintf(per, sizeof per, "%.1f", double(thousand.Bytes() - twenty.Bytes()) / 980.0);
+  Row("  each further name (1000 vs 20), bytes", per, "<= 20 (length + 8)");
   Row("environment block kept with it, bytes", N(envParas * 16u) + " (" + N(envParas) + " para)", "");
 
   // Pass routes: instructions of ZOT's between the caller's INT 21h and the
@@ -166,10 +168,10 @@ int main() {
 
   // Open requests: a 30-byte path, kept names of 12 characters.
   const std::string miss = "E:\\MISSION\\ABCDEF\\NOTKEPT1.QMF";
-  uint64_t missBy[3] = {};
-  const int counts[3] = {1, 20, 100};
-  Rig* rigs[3] = {&one, &twenty, &hundred};
-  for (int k = 0; k < 3; ++k) {
+  uint64_t missBy[5] = {};
+  const int counts[5] = {1, 20, 100, 500, 1000};
+  Rig* rigs[5] = {&one, &twenty, &hundred, &five, &thousand};
+  for (int k = 0; k < 5; ++k) {
     Zot& z = rigs[k]->z();
     missBy[k] = Request(z, 0x3D00, miss).zot;
     const std::string hit = "E:\\MISSION\\ABCDEF\\" + Name(counts[k]);  // the last name kept

@@ -331,18 +331,24 @@ TEST_F(ZotResident, ResidentSizeFollowsTheNamesKept) {
     std::vector<std::string> v;
     for (int i = 1; i <= n; ++i) {
       char name[16];
-      std::snprintf(name, sizeof name, "MISSN%03d.QMF", i);
+      std::snprintf(name, sizeof name, "MISS%04d.QMF", i);
       v.push_back(name);
     }
     return v;
   };
   const uint32_t four = kept({"M01.QMF", "M02.QMF", "M01.BRF", "M02.BRF"});
   const uint32_t one = kept(longNames(1)), twenty = kept(longNames(20)), hundred = kept(longNames(100));
+  const uint32_t five = kept(longNames(500)), thousand = kept(longNames(1000));
   EXPECT_LE(four, 152u * 16);
   EXPECT_LE(twenty, 168u * 16);
-  EXPECT_LE(twenty - one, 19u * (12 + 8) + 15) << "rounding to a paragraph aside";
-  EXPECT_LE(hundred - twenty, 80u * (12 + 8) + 15);
-  EXPECT_GE(hundred - twenty, 80u * (12 + 2 + 4) - 15) << "every name kept whole";
+  // Rounding to a paragraph aside, every further name costs at most its
+  // length + 8, and at least what keeping it whole takes.
+  const struct { uint32_t from, to, names; } steps[] = {
+      {one, twenty, 19}, {twenty, hundred, 80}, {hundred, five, 400}, {five, thousand, 500}};
+  for (const auto& s : steps) {
+    EXPECT_LE(s.to - s.from, s.names * (12 + 8) + 15) << s.names << " names more";
+    EXPECT_GE(s.to - s.from, s.names * (12 + 2 + 4) - 15) << s.names << " names more";
+  }
 }
 
 class ZotRemoval : public ZotResident {
