@@ -6,6 +6,9 @@
 #include "text/text.h"
 
 TRANSIENT_EXTERN(uint16_t, BlockCursor);
+// Paragraphs the copy asked DOS to keep: a later run takes a block for a
+// copy only if it has exactly this size.
+RESIDENT_EXTERN(uint16_t, KeptSize);
 
 // Stores the signature, opens the entry gate and asks DOS to keep the
 // resident extent. Should DOS refuse, the vector is put back and the run

@@ -25,6 +25,8 @@ class Pit {
     bool readHigh = false;
     bool latched = false;
     uint16_t latch = 0;
+    bool statusLatched = false;  // read-back status, read before the count
+    uint8_t status = 0;
     uint64_t start = 0;         // clock the count (re)started at
     uint8_t pendingLow = 0;
   };

@@ -76,9 +76,8 @@ std::string Name(int i) {
   return n;
 }
 
-// Installed with `files` names of 12 characters in C:\MISSION. The tick
-// moves at every instruction (no interrupt), so the tone's wait is its
-// shortest; it is subtracted anyway.
+// Installed with `files` names of 12 characters in C:\MISSION. A hit's
+// tone waits one BIOS tick length of PIT clocks; that wait is subtracted.
 struct Rig {
   Bench b;
   std::optional<Zot> oz;
@@ -86,7 +85,6 @@ struct Rig {
   explicit Rig(int files, uint8_t major = 5, uint8_t minor = 0) : b(DosConfig(major, minor)) {
     for (int i = 1; i <= files; ++i) b.dos().AddFile("C:\\MISSION\\" + Name(i), "x");
     oz.emplace(Install(b, map, image));
-    b.SetTickEvery(1, false);
   }
 };
 

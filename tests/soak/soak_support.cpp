@@ -115,7 +115,6 @@ Ranges ResidentWritable(uint16_t seg) {
     const uint16_t position = uint16_t(map.Offset(v) + 2);
     r.Add(Linear(seg, position), Linear(seg, uint16_t(position + 2)));
   }
-  r.AddVar(seg, "SpeakerReady", 1);
   r.AddVar(seg, "Hook", 36);
   r.AddVar(seg, "SavedCallerEsp", 4);
   const uint32_t lo = map.Offset("ResidentStackBottom"), hi = map.Offset("ResidentStackTop");
