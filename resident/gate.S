@@ -61,7 +61,7 @@ RedirectorEntry:
         movw    %ax, %ds
         movw    %ax, %es
         movw    Hook+HB_INTERRUPT_NUMBER, %ax
-        movw    %ax, StackOwner
+        movw    %ax, StackOwner         /* written, never read: Busy guards */
         sti
         cld
         pushl   %eax                    /* private stack: FS, EDX, ECX, EBX, EAX */
