@@ -7,7 +7,7 @@ namespace {
 // that no interrupt handler's own access to the timer comes in between.
 RESIDENT_CODE uint16_t ReadChannel0() {
     Machine::DisableInterrupts();
-    Machine::PortOut(TimerMode, 0x00);
+    Machine::PortOut(TimerMode, LatchChannel0);
     uint8_t low = Machine::PortIn(TimerChannel0);
     uint8_t high = Machine::PortIn(TimerChannel0);
     Machine::EnableInterrupts();
@@ -15,8 +15,9 @@ RESIDENT_CODE uint16_t ReadChannel0() {
 }
 
 // 1 when channel 0 counts two a clock (square wave, mode 3), 0 when it
-// counts one (rate generator, mode 2), read from the 8254's status: a game
-// may have set either, at any reload.
+// counts one (rate generator, mode 2): bit 1 of the 8254's status is the
+// low bit of the mode. The BIOS sets mode 3; a game may have set either,
+// at any reload.
 RESIDENT_CODE uint8_t Channel0CountsPerClockShift() {
     Machine::DisableInterrupts();
     Machine::PortOut(TimerMode, ReadBackChannel0Status);
@@ -25,12 +26,13 @@ RESIDENT_CODE uint8_t Channel0CountsPerClockShift() {
     return uint8_t(status >> 1 & 1);
 }
 
-// Waits one BIOS tick length, TickClocks of the timer's clock, counted on
-// channel 0 polled as often as it can be. Where the count has gone back up
-// to the reload, only the part down to it is counted: the little that ran
-// on after the reload is left out, which keeps the wait from ending early.
-// Channel 0 reading the same count StillReadsLimit times in a row has
-// stopped counting, and ends the wait.
+// Waits while channel 0 counts down 65,536: one BIOS tick length in the
+// rate generator's mode, half of one in the square wave's. Each poll adds
+// how far the count went down since the last; where it has gone back up to
+// the reload, only the part down to the reload is added, and the little
+// that ran on after it is left out, so the wait never ends early. A channel
+// that reads the same count 65,536 polls in a row has stopped counting and
+// ends the wait too.
 __attribute__((noinline)) RESIDENT_CODE void WaitCounts() {
     uint16_t elapsed = 0, still = 0, last = 0;
     for (;;) {
@@ -65,6 +67,7 @@ RESIDENT_CODE void PlayTone(uint16_t frequency, int16_t duration) {
     Machine::PortOut(TimerChannel2, uint8_t(count >> 8));
     SetSpeaker(true);
 
+    // One tick length is 65,536 timer clocks whatever the reload.
     uint32_t ticks = duration < 0 ? uint32_t(-int32_t(duration)) : uint32_t(duration);
     for (uint32_t n = ticks << Channel0CountsPerClockShift(); n != 0; --n) WaitCounts();
 

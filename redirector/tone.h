@@ -10,6 +10,8 @@ constexpr uint16_t TimerChannel2 = 0x42;
 constexpr uint16_t SpeakerPort = 0x61;
 // Channel 2, low byte then high byte, mode 3 (square wave), binary.
 constexpr uint8_t ToneMode = 0xB6;
+// Latches channel 0's count for reading.
+constexpr uint8_t LatchChannel0 = 0x00;
 // 8254 read-back: the status of channel 0 alone, its count not latched.
 constexpr uint8_t ReadBackChannel0Status = 0xE2;
 constexpr uint16_t LowestFrequency = 37;
