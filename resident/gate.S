@@ -65,7 +65,7 @@ Capture:
         movzwl  PrivateStackTop, %esp
         movw    %ax, %es
         movw    Hook+HB_INTERRUPT_NUMBER, %ax
-        movw    %ax, StackOwner
+        movw    %ax, StackOwner         /* written, never read: Busy guards */
         sti
         cld
         /* Private stack: FS, EDX, ECX, EAX. Compiled code keeps EBX, ESI,

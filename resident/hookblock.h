@@ -53,7 +53,11 @@ static_assert(offsetof(HookBlock, InterruptNumber) == HB_INTERRUPT_NUMBER, "Hook
 
 RESIDENT_EXTERN(HookBlock, Hook);          // the INT 21h hook
 RESIDENT_EXTERN(uint16_t, ResidentMark);   // 0 until the image is resident
-RESIDENT_EXTERN(uint16_t, StackOwner);     // interrupt whose request runs on the private stack
+// The interrupt whose captured request runs on the private stack, 0 when
+// it is free. The gate writes it on the way in and out, but nothing reads
+// it: with one hooked interrupt the Busy mark already keeps a second
+// capture off the private stack.
+RESIDENT_EXTERN(uint16_t, StackOwner);
 
 // Records the current vector of hook.InterruptNumber and puts
 // RedirectorEntry on it.

@@ -6,7 +6,7 @@
 #include "resident/signature.h"
 
 TRANSIENT_VAR(uint16_t, BlockCursor);
-RESIDENT_VAR(uint16_t, ResidentParagraphs);
+RESIDENT_VAR(uint16_t, KeptSize);
 
 // The last step of going resident (resident/keep.S on DOS): copies the kept
 // texts from `from` to `to`, asks DOS to keep `paragraphs`, and should DOS
@@ -29,6 +29,12 @@ uint16_t SignatureLength(const TextDescriptor& text) {
 void InvertFirstWord(uint8_t* bytes) {
     bytes[0] = uint8_t(~bytes[0]);
     bytes[1] = uint8_t(~bytes[1]);
+}
+
+// The same on a copy's stored signature, in place in that copy's segment.
+void InvertStoredSignature(uint16_t seg) {
+    const uint16_t at = SegOffset(&Signature);
+    Machine::FarWrite16(seg, at, uint16_t(~Machine::FarRead16(seg, at)));
 }
 
 // DOS 5 and later may keep upper memory out of the memory chain; a walk
@@ -101,9 +107,9 @@ void GoResident(const TextDescriptor& text) {
     // installer's own texts, the title among them, are given up.
     const uint16_t to = ResidentTextsOffset();
     const uint16_t length = PackStore(to, TransientVariablesStart(), TransientVariablesEnd());
-    ResidentParagraphs = uint16_t((uint32_t(to) + length + 15) / 16);
+    KeptSize = uint16_t((uint32_t(to) + length + 15) / 16);
     ResidentMark = 0xFFFF;
-    MoveAndKeep(StoreStart(), to, length, ResidentParagraphs);
+    MoveAndKeep(StoreStart(), to, length, KeptSize);
 }
 
 #if defined(ZOT_HOST)
@@ -136,10 +142,13 @@ uint16_t FindResidentCopy(TextDescriptor& text) {
         const uint16_t block = uint16_t(mcb + 1);
         if (i == n && block != PspSegment) {
             // Only a copy whose memory is still its own: the block belongs
-            // to the PSP it begins with, and that copy recorded the same PSP.
+            // to the PSP it begins with, that copy recorded the same PSP, and
+            // the block has the size the copy asked DOS to keep. A program
+            // loaded where a released copy was may hold its stale image.
             uint16_t data = Machine::FarRead16(mcb, uint16_t(place + 16));
             if (Machine::FarRead16(mcb, Dos::McbOwner) == block &&
-                Machine::FarRead16(data, SegOffset(&PspSegment)) == block) {
+                Machine::FarRead16(data, SegOffset(&PspSegment)) == block &&
+                Machine::FarRead16(mcb, Dos::McbSize) == Machine::FarRead16(data, SegOffset(&KeptSize))) {
                 found = data;
                 break;
             }
@@ -173,11 +182,16 @@ int16_t UnhookResident(HookBlock& hook, uint16_t& copy) {
 }
 
 int16_t ReleaseResident(uint16_t& copy) {
+    const uint16_t seg = SegmentOf(copy);
     const uint16_t saved = GetCurrentProcess();
-    const uint16_t owner = Machine::FarRead16(SegmentOf(copy), SegOffset(&PspSegment));
+    const uint16_t owner = Machine::FarRead16(seg, SegOffset(&PspSegment));
     SetCurrentProcess(owner);
     const uint8_t link = LinkUpperMemory();
 
+    // DOS clears nothing it hands out: the copy's signature goes back to
+    // plain text while its memory is still its own, so that no later search
+    // takes the freed image for a live copy.
+    InvertStoredSignature(seg);
     int16_t result = -1;
     for (uint16_t mcb = FirstBlock();; mcb = BlockCursor) {
         if (Machine::FarRead16(mcb, Dos::McbOwner) == owner && !Dos::FreeBlock(uint16_t(mcb + 1))) {
@@ -188,7 +202,10 @@ int16_t ReleaseResident(uint16_t& copy) {
     }
 
     RestoreUpperMemoryLink(link);
-    if (result != 0) InvertFirstWord(Signature.Bytes);
+    // DOS refused a free: a copy that still has its program block stays
+    // findable, so that a later removal tries again.
+    if (result == 0 && Machine::FarRead16(uint16_t(owner - 1), Dos::McbOwner) == owner)
+        InvertStoredSignature(seg);
     SetCurrentProcess(saved);
     return result;
 }

@@ -6,8 +6,9 @@
 #include "text/text.h"
 
 TRANSIENT_EXTERN(uint16_t, BlockCursor);
-RESIDENT_EXTERN(uint16_t, ResidentParagraphs);  // what the copy asked DOS to keep
-
+// Paragraphs the copy asked DOS to keep: a later run takes a block for a
+// copy only if it has exactly this size.
+RESIDENT_EXTERN(uint16_t, KeptSize);
 
 // Stores the signature, packs the kept texts just past the private stack,
 // opens the entry gate and asks DOS to keep the PSP up to their end. Should

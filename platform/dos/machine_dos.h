@@ -1,6 +1,12 @@
 // DOS (real mode) side of the machine seam: a handful of inline helpers,
 // each loading FS for one access. FS belongs to ZOT's code: the interrupt
 // gate saves and restores the caller's FS around interrupt-time work.
+//
+// ES = DS, always: every string instruction, in compiled code and in
+// libc.cpp, reads or writes ES:DI and takes ES to be the program's own
+// segment. Nothing here loads ES. The DOS calls in int21.cpp that take or
+// return a segment in ES put DS back into it by hand, and the interrupt
+// gate (resident/gate.S) sets it before interrupt-time code runs.
 #pragma once
 #include <stdint.h>
 

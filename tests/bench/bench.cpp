@@ -58,7 +58,7 @@ const char* StopName(Stop s) {
   return "?";
 }
 
-Bench::Bench(Config cfg) : cfg_(std::move(cfg)), pit_(cfg_.instrPerPitClock), byCs_(0x10000, 0) {
+Bench::Bench(Config cfg) : cfg_(std::move(cfg)), pit_(cfg_.instrPerPitClock, cfg_.pitClocksPerInstr), byCs_(0x10000, 0) {
   mem_ = static_cast<uint8_t*>(std::aligned_alloc(4096, dosmodel::kMemSize));
   if (!mem_) throw std::bad_alloc();
   dos_ = std::make_unique<dosmodel::DosModel>(mem_, cfg_.dos);

@@ -87,6 +87,7 @@ enum class Persona { Native, I8086, I286 };
 struct Config {
   dosmodel::Config dos;
   uint32_t instrPerPitClock = 1;
+  uint32_t pitClocksPerInstr = 1;  // a faster timer: a tone's wait in fewer instructions
   uint64_t tickEvery = 0;  // instructions per BIOS tick; 0 stalls the tick
   bool tickViaIrq = true;  // IRQ0 through INT 08h (honours IF); else bump 0040:006C
 };

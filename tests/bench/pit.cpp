@@ -28,6 +28,10 @@ uint8_t Pit::Read(uint16_t port, uint64_t instr) {
   }
   if (port < 0x40 || port > 0x42) return 0xFF;
   Channel& c = ch_[port - 0x40];
+  if (c.statusLatched) {
+    c.statusLatched = false;
+    return c.status;
+  }
   const uint16_t v = c.latched ? c.latch : Count(port - 0x40, instr);
   uint8_t out;
   if (c.access == 1) {
@@ -56,14 +60,23 @@ void Pit::Write(uint16_t port, uint8_t value, uint64_t instr) {
   }
   if (port == 0x43) {
     const int sel = value >> 6;
-    if (sel == 3) {  // 8254 read-back: bit 5 clear latches the counts selected
-      if (!(value & 0x20))
-        for (int ch = 0; ch < 3; ++ch)
-          if (value & (2 << ch) && !ch_[ch].latched) {
-            ch_[ch].latch = Count(ch, instr);
-            ch_[ch].latched = true;
-            ch_[ch].readHigh = false;
-          }
+    if (sel == 3) {  // 8254 read-back: bit 5 clear latches the counts selected,
+                     // bit 4 clear their status (OUT, access, mode)
+      for (int ch = 0; ch < 3; ++ch) {
+        Channel& c = ch_[ch];
+        if (!(value & (2 << ch))) continue;
+        if (!(value & 0x20) && !c.latched) {
+          c.latch = Count(ch, instr);
+          c.latched = true;
+          c.readHigh = false;
+        }
+        if (!(value & 0x10) && !c.statusLatched) {
+          const uint64_t t = Clock(instr) - c.start;
+          const bool out = c.mode != 3 || t % c.reload < c.reload / 2;
+          c.status = uint8_t((out ? 0x80 : 0) | c.access << 4 | c.mode << 1);
+          c.statusLatched = true;
+        }
+      }
       return;
     }
     Channel& c = ch_[sel];
@@ -79,7 +92,7 @@ void Pit::Write(uint16_t port, uint8_t value, uint64_t instr) {
     c.access = access;
     c.mode = (value >> 1) & 7;
     if (c.mode > 5) c.mode -= 4;
-    c.writeHigh = c.readHigh = c.latched = false;
+    c.writeHigh = c.readHigh = c.latched = c.statusLatched = false;
     return;
   }
   if (port < 0x40 || port > 0x42) return;

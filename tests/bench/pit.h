@@ -1,6 +1,7 @@
 // 8253/8254 programmable interval timer and the port 61h speaker bits, as
-// far as programs on a PC use them: channel 0 as a readable down-counter,
-// channel 2 as the speaker's tone generator. Time is the bench's instruction
+// far as programs on a PC use them: channel 0 as a readable down-counter
+// (latch command, or the 8254's read-back of counts and status), channel 2
+// as the speaker's tone generator. Time is the bench's instruction
 // count divided by instructions-per-clock.
 #pragma once
 
@@ -11,7 +12,9 @@ namespace bench {
 
 class Pit {
  public:
-  explicit Pit(uint32_t instrPerClock = 1) : perClock_(instrPerClock ? instrPerClock : 1) {}
+  // `clocksPerInstr` clocks pass every `instrPerClock` instructions.
+  explicit Pit(uint32_t instrPerClock = 1, uint32_t clocksPerInstr = 1)
+      : perClock_(instrPerClock ? instrPerClock : 1), clocksPer_(clocksPerInstr ? clocksPerInstr : 1) {}
 
   // Port 40h-43h and 61h, one byte.
   uint8_t Read(uint16_t port, uint64_t instr);
@@ -25,6 +28,8 @@ class Pit {
     bool readHigh = false;
     bool latched = false;
     uint16_t latch = 0;
+    bool statusLatched = false;  // read-back status, read before the count
+    uint8_t status = 0;
     uint64_t start = 0;         // clock the count (re)started at
     uint8_t pendingLow = 0;
   };
@@ -45,9 +50,10 @@ class Pit {
   void ClearSpeakerLog() { speaker_.clear(); }
 
  private:
-  uint64_t Clock(uint64_t instr) const { return instr / perClock_; }
+  uint64_t Clock(uint64_t instr) const { return instr * clocksPer_ / perClock_; }
 
   uint32_t perClock_;
+  uint32_t clocksPer_;
   Channel ch_[3];
   uint8_t port61_ = 0;
   uint16_t gateLowCount_ = 0;  // channel 2 count frozen while its gate is low

@@ -80,8 +80,8 @@ std::string Name(int i) {
 const char* const kShortNames[] = {"M01.QMF", "M02.QMF", "M01.BRF", "M02.BRF"};
 
 // Installed with `files` names of 12 characters in C:\MISSION (or the four
-// short ones). The tick moves at every instruction (no interrupt), so the
-// tone's wait is its shortest; it is subtracted anyway.
+// short ones). A hit's tone waits one BIOS tick length of PIT clocks; that
+// wait is subtracted.
 struct Rig {
   Bench b;
   std::optional<Zot> oz;
@@ -92,7 +92,6 @@ struct Rig {
     else
       for (int i = 1; i <= files; ++i) b.dos().AddFile("C:\\MISSION\\" + Name(i), "x");
     oz.emplace(Install(b, map, image));
-    b.SetTickEvery(1, false);
   }
   bool Kept() const { return oz->install.stop == Stop::Kept; }
   uint32_t Bytes() const { return uint32_t(oz->install.paragraphs) * 16; }

@@ -226,8 +226,8 @@ std::vector<Out> ToneOuts(const std::vector<PortAccess>& ports) {
       v.push_back({0x61, uint8_t(last61 >= 0 && x == (last61 | 3)     ? 1
                                  : last61 >= 0 && x == (last61 & 0xFC) ? 0
                                                                       : 0xEE)});
-    } else if (p.port == 0x42 || (p.port == 0x43 && (p.value & 0x30))) {
-      v.push_back({p.port, uint8_t(p.value)});  // not the channel 0 latches of the wait
+    } else if (p.port == 0x42 || (p.port == 0x43 && p.value >> 6 == 2)) {
+      v.push_back({p.port, uint8_t(p.value)});  // not the wait's channel 0 commands
     }
   }
   return v;
@@ -249,10 +249,8 @@ TEST_F(ZotResident, OpenOfAKeptNameIsRedirectedWithATone) {
     ASSERT_EQ(cr.arrivals.size(), 2u);
     EXPECT_FALSE(cr.final.carry()) << "opened from C:";
     EXPECT_EQ(b.dos().Peek8(Linear(psp, 0x800)), 'C');
-    std::vector<Out> want;
-    if (n == 0) want.push_back({0x43, 0xB6});  // channel 2 set up once
-    want.insert(want.end(), {{0x42, 0xCF}, {0x42, 0x05}, {0x61, 1}, {0x61, 0}});
-    EXPECT_TRUE(ToneOuts(b.ports()) == want);
+    const std::vector<Out> want = {{0x43, 0xB6}, {0x42, 0xCF}, {0x42, 0x05}, {0x61, 1}, {0x61, 0}};
+    EXPECT_TRUE(ToneOuts(b.ports()) == want) << "channel 2's mode, then its count, every tone";
     EXPECT_FALSE(b.pit().SpeakerOn());
     EXPECT_EQ(b.dos().Calls().size(), 2u);
   }
@@ -271,26 +269,42 @@ TEST_F(ZotResident, OpenOfAKeptNameIsRedirectedWithATone) {
   EXPECT_FALSE(cr.final.carry());
 }
 
-TEST_F(ZotResident, ToneWaitEndsWhenTheTickStalls) {
-  Bench b;  // tickEvery 0: the BIOS tick never moves; one PIT clock per instruction
-  Zot z = Installed(b);
-  b.ClearObservations();
-  Bench::ClientRun cr = z.Request([](Regs& r) {
-    r.set_ax(0x3D00);
-    r.set_dx(0x0800);
-  }, Asciz("E:\\MISSION\\M01.QMF"), 10'000'000);
-  ASSERT_EQ(cr.result.stop, Stop::Returned) << cr.result.error;
-  EXPECT_FALSE(cr.final.carry());
-  EXPECT_FALSE(b.pit().SpeakerOn());
-  std::vector<uint64_t> at;
-  for (const PortAccess& p : b.ports())
-    if (p.out && p.port == 0x61) at.push_back(p.instr);
-  ASSERT_EQ(at.size(), 2u);
-  // Channel 0 runs in mode 3, two counts a clock: it wraps every 32768
-  // clocks, and the sixth wrap comes after five to six of those.
-  const uint64_t wait = at[1] - at[0];
-  EXPECT_GE(wait, 5u * 32768u);
-  EXPECT_LE(wait, 6u * 32768u + 200u);
+// The tone lasts one BIOS tick length, 65,536 PIT clocks (one a bench
+// instruction here), on channel 0 as the BIOS sets it and as a game may
+// reprogram it, with the tick moving or stalled.
+TEST_F(ZotResident, ToneLastsOneTickLengthOnChannelZero) {
+  struct Case {
+    const char* name;
+    uint8_t mode;
+    uint32_t reload;     // 0: 65536
+    uint64_t tickEvery;  // instructions per BIOS tick, 0 stalled
+  } cases[] = {
+      {"bios, tick stalled", 3, 0, 0},
+      {"bios, ticking", 3, 0, 65536},
+      {"20 per tick, mode 3", 3, 3277, 65536},
+      {"8 per tick, mode 2", 2, 8192, 8192},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench b;
+    Zot z = Installed(b);
+    b.SetTickEvery(c.tickEvery);  // IRQ 0 through INT 08h, taken during the wait
+    b.pit().Write(0x43, uint8_t(0x30 | c.mode << 1), b.instructions());
+    b.pit().Write(0x40, uint8_t(c.reload), b.instructions());
+    b.pit().Write(0x40, uint8_t(c.reload >> 8), b.instructions());
+    b.ClearObservations();
+    Bench::ClientRun cr = z.Request([](Regs& r) {
+      r.set_ax(0x3D00);
+      r.set_dx(0x0800);
+    }, Asciz("E:\\MISSION\\M01.QMF"), 10'000'000);
+    ASSERT_EQ(cr.result.stop, Stop::Returned) << cr.result.error;
+    EXPECT_FALSE(cr.final.carry());
+    EXPECT_FALSE(b.pit().SpeakerOn());
+    ASSERT_EQ(b.pit().speaker().size(), 2u);
+    const uint64_t on = b.pit().speaker()[1].instr - b.pit().speaker()[0].instr;
+    EXPECT_GE(on, 65536u);
+    EXPECT_LE(on, 65536u + 2000u) << "one poll left out at each of up to 40 reloads";
+  }
 }
 
 TEST_F(ZotResident, RefusedKeepLeavesNothingBehind) {
@@ -420,7 +434,9 @@ TEST_F(ZotRemoval, CoveredCopyStaysWholly) {
   }
 }
 
-TEST_F(ZotRemoval, RefusedFreeRestoresTheCurrentProcess) {
+// A refused free leaves the half-released copy findable: a later /U tries
+// again and removes it, and the one after that finds nothing.
+TEST_F(ZotRemoval, RefusedFreeRestoresTheCurrentProcessAndALaterRemovalRetries) {
   Bench b;
   Zot z = Installed(b);
   b.dos().FailFreeOf(z.seg);  // the program block, freed after the environment
@@ -436,6 +452,14 @@ TEST_F(ZotRemoval, RefusedFreeRestoresTheCurrentProcess) {
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.back().ax >> 8, 0x4C);
   EXPECT_EQ(calls.back().psp, remover) << "current process at the exit";
+
+  b.dos().ClearFreeFailures();
+  Remove(b, &res);
+  ASSERT_EQ(res.stop, Stop::Exited) << res.error;
+  EXPECT_TRUE(EndsWith(b.dos().Stdout(), "ZOT removed\r\n")) << b.dos().Stdout();
+  for (const dosmodel::Mcb& m : b.dos().FullChain()) EXPECT_NE(m.owner, z.seg) << std::hex << m.seg;
+  Remove(b, &res);
+  EXPECT_TRUE(EndsWith(b.dos().Stdout(), "ZOT not installed\r\n")) << b.dos().Stdout();
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST_F(ZotStartup, FirstRequestsStackAndKeptSize) {
   EXPECT_EQ(a[0].in.esp >> 16, 0u) << std::hex << a[0].in.esp;
   for (const DosArrival& x : a) EXPECT_EQ(x.in.esp >> 16, 0u) << "function " << int(x.function());
   if (run.result.stop == Stop::Kept) {
-    EXPECT_EQ(run.result.paragraphs, b.dos().Peek16(Linear(run.psp, uint16_t(map.Offset("ResidentParagraphs")))));
+    EXPECT_EQ(run.result.paragraphs, b.dos().Peek16(Linear(run.psp, uint16_t(map.Offset("KeptSize")))));
     EXPECT_GT(run.result.paragraphs * 16u, map.Offset("ResidentTexts"));
   }
 }

@@ -12,8 +12,8 @@ DOSBOX_CLIENT_CXXFLAGS := -m16 -march=i386 -Os -ffreestanding -nostdlib -fno-exc
 DOSBOX_CLIENT_BASE := $(DOSBOX_CLIENT_OBJ)/crt0.o $(DOSBOX_CLIENT_OBJ)/dosio.o
 
 DOS_CLIENTS += $(DOSBOX_CLIENT_OUT)/OPENTEST.COM $(DOSBOX_CLIENT_OUT)/HOOKER.COM \
-               $(DOSBOX_CLIENT_OUT)/EXITWITH.COM $(DOSBOX_CLIENT_OUT)/TICKRATE.COM \
-               $(DOSBOX_CLIENT_OUT)/GAME.COM
+               $(DOSBOX_CLIENT_OUT)/EXITWITH.COM $(DOSBOX_CLIENT_OUT)/OPENTIME.COM \
+               $(DOSBOX_CLIENT_OUT)/RUN.COM $(DOSBOX_CLIENT_OUT)/GAME.COM
 
 .PHONY: dosbox-clients
 dosbox-clients: $(DOS_CLIENTS)
@@ -38,8 +38,13 @@ $(DOSBOX_CLIENT_OUT)/EXITWITH.COM: $(DOSBOX_CLIENT_BASE) $(DOSBOX_CLIENT_OBJ)/ex
                                    $(DOSBOX_CLIENT_LD)
 	ld -m elf_i386 -T $(DOSBOX_CLIENT_LD) -o $@ $(filter %.o,$^)
 
-$(DOSBOX_CLIENT_OUT)/TICKRATE.COM: $(DOSBOX_CLIENT_BASE) $(DOSBOX_CLIENT_OBJ)/tickrate.o \
-                                   $(DOSBOX_CLIENT_LD)
+$(DOSBOX_CLIENT_OUT)/OPENTIME.COM: $(DOSBOX_CLIENT_BASE) $(DOSBOX_CLIENT_OBJ)/opentime.o \
+                                   $(DOSBOX_CLIENT_OBJ)/irq0.o $(DOSBOX_CLIENT_LD)
+	ld -m elf_i386 -T $(DOSBOX_CLIENT_LD) -o $@ $(filter %.o,$^)
+
+# RUN leaves out dosio: its image must stay small.
+$(DOSBOX_CLIENT_OUT)/RUN.COM: $(DOSBOX_CLIENT_OBJ)/crt0.o $(DOSBOX_CLIENT_OBJ)/run.o \
+                              $(DOSBOX_CLIENT_OBJ)/exec.o $(DOSBOX_CLIENT_LD)
 	ld -m elf_i386 -T $(DOSBOX_CLIENT_LD) -o $@ $(filter %.o,$^)
 
 $(DOSBOX_CLIENT_OUT)/GAME.COM: $(DOSBOX_CLIENT_BASE) $(DOSBOX_CLIENT_OBJ)/game.o $(DOSBOX_CLIENT_LD)

@@ -29,7 +29,8 @@ namespace fs = std::filesystem;
 namespace dosbox {
 namespace {
 
-const char* const kClients[] = {"OPENTEST.COM", "HOOKER.COM", "EXITWITH.COM", "TICKRATE.COM"};
+const char* const kClients[] = {"OPENTEST.COM", "HOOKER.COM", "EXITWITH.COM", "OPENTIME.COM",
+                                "RUN.COM"};
 
 char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 

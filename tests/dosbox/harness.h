@@ -67,7 +67,7 @@ struct StepResult {
 std::string zot_com_path();
 std::string clients_dir();
 bool have_zot_com();
-bool have_clients();  // OPENTEST.COM, HOOKER.COM, EXITWITH.COM and TICKRATE.COM built
+bool have_clients();  // OPENTEST, HOOKER, EXITWITH, OPENTIME and RUN (.COM) built
 
 class Result;
 

@@ -124,6 +124,32 @@ TEST(DosboxRig, HookerChainsToThePreviousHandler) {
   EXPECT_EQ(after["REGS"], "OK");
 }
 
+// RUN hands its tail to the child and reports the child's exit code and its
+// own block; OPENTIME sees no beep where nothing beeps.
+TEST(DosboxRig, RunStartsAChildAndOpenTimeMeasuresNoBeep) {
+  REQUIRE_CLIENTS();
+  Result r = Scenario()
+                 .mount('C', {{"A.TXT", "a"}})
+                 .run("RUN T:\\EXITWITH.COM 37")
+                 .run("RUN T:\\NOSUCH.COM")
+                 .run("OPENTIME 3 1193 1 C:\\A.TXT")
+                 .run("OPENTIME 2 3277 0 C:\\NONE.TXT")
+                 .execute();
+  ASSERT_TRUE(r.finished) << r.describe();
+  auto ran = dosbox::parse_fields(r.step(0).out);
+  EXPECT_EQ(ran["EXEC"], "OK 0025") << r.step(0).out;
+  EXPECT_EQ(ran["OWNER"], ran["PSP"]);
+  EXPECT_EQ(ran["SIZE"], "1000");
+  EXPECT_EQ(r.step(0).exit_code, 0);
+  EXPECT_EQ(dosbox::parse_fields(r.step(1).out)["EXEC"], "ERR 0002") << r.step(1).out;
+  EXPECT_EQ(r.step(1).exit_code, 1);
+  auto timed = dosbox::parse_fields(r.step(2).out);
+  EXPECT_EQ(timed["OPEN"], "OK") << r.step(2).out;
+  EXPECT_EQ(timed["BEEP"], "0");
+  EXPECT_EQ(dosbox::parse_fields(r.step(3).out)["OPEN"], "ERR 2") << r.step(3).out;
+  EXPECT_EQ(r.step(3).exit_code, 1);
+}
+
 TEST(DosboxRig, DosVersionAndShellLinesTakeEffect) {
   struct Case {
     int major, minor;

@@ -1,9 +1,13 @@
 // A resident ZOT in DOSBox: what later command lines do to it (help,
 // /UNLOAD), a program hooked in front of it, its memory given back low and
-// high, and long runs of opens.
+// high, a launcher where a removed copy was, the beep's length, and long
+// runs of opens.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "harness.h"
@@ -146,32 +150,130 @@ INSTANTIATE_TEST_SUITE_P(Kept, ZotMemory,
                            return std::to_string(i.param.names) + (i.param.high ? "NamesHigh" : "NamesLow");
                          });
 
-// 2000 opens each of a kept and a plain name. ZOT beeps one BIOS tick per
-// redirected open; a fast tick keeps the run short.
+// Where ZOT's SignatureArea lies in its image, from the linker map beside
+// ZOT.COM; nullopt without one.
+std::optional<unsigned long> signature_offset() {
+  std::ifstream map(std::filesystem::path(dosbox::zot_com_path()).parent_path() / "zot.map");
+  const std::regex line(R"(^\s*0x([0-9a-fA-F]+)\s+SignatureArea = \.)");
+  std::smatch m;
+  for (std::string text; std::getline(map, text);)
+    if (std::regex_search(text, m, line)) return std::stoul(m[1], nullptr, 16);
+  return std::nullopt;
+}
+
+// `ZOT /U` gives a copy's memory back to DOS, which clears none of it. A
+// launcher that DOS then loads at the copy's PSP, with an image shorter than
+// the copy's, holds the rest of that image in its own block. Run from it,
+// `ZOT C` installs, and `ZOT /U` finds nothing to remove and leaves the
+// launcher's block alone.
+TEST(ZotResident, ALauncherWhereARemovedCopyWasIsNoCopy) {
+  REQUIRE_ZOT_AND_CLIENTS();
+  dosbox::Result r = mission_session()
+                         .run("OPENTEST /V")                  // 0
+                         .run("ZOT C")                        // 1
+                         .run("OPENTEST /V")                  // 2
+                         .run("ZOT /U")                       // 3
+                         .run("RUN T:\\ZOT.COM C")            // 4
+                         .run("OPENTEST E:\\MISSION\\M01.QMF")  // 5
+                         .run("ZOT /U")                       // 6
+                         .run("RUN T:\\ZOT.COM /U")           // 7
+                         .run("OPENTEST /V")                  // 8
+                         .execute();
+  ASSERT_TRUE(r.finished) << r.describe();
+  ASSERT_EQ(r.step(1).out, kInstalled) << r.describe();
+  ASSERT_EQ(r.step(3).out, screen({"ZOT removed"})) << r.describe();
+
+  // The premise: the launcher starts at the removed copy's PSP (its code
+  // segment on the vector) and its image ends before the copy's signature.
+  const std::string copy = zot_checks::int21(r, 2).substr(0, 4);
+  const std::string launcher_lines = "EXEC=OK 0000\r\nPSP=" + copy + "\r\nOWNER=" + copy + "\r\n";
+  for (size_t i : {4, 7}) {
+    SCOPED_TRACE(r.step(i).line);
+    auto f = dosbox::parse_fields(r.step(i).out);
+    EXPECT_EQ(f["PSP"], copy) << "the launcher is not where the copy was: " << r.describe();
+    EXPECT_EQ(f["OWNER"], f["PSP"]) << "the launcher's block is still its own";
+    if (auto at = signature_offset()) {
+      EXPECT_LT(std::stoul(f["END"], nullptr, 16), *at) << "RUN's image covers the signature";
+    }
+    EXPECT_NE(r.step(i).out.find(launcher_lines), std::string::npos) << r.step(i).out;
+  }
+
+  EXPECT_EQ(r.step(4).out.substr(0, kInstalled.size()), kInstalled) << r.describe();
+  zot_checks::expect_open(r, {5, "C:\\MISSION\\M01.QMF", "HD:M01.QMF"});
+  EXPECT_EQ(r.step(6).out, screen({"ZOT removed"})) << r.describe();
+  const std::string not_installed = screen({"ZOT not installed"});
+  EXPECT_EQ(r.step(7).out.substr(0, not_installed.size()), not_installed) << r.describe();
+  EXPECT_EQ(zot_checks::int21(r, 8), zot_checks::int21(r, 0));
+}
+
+// The beep lasts one BIOS tick length, 65,536 timer clocks, however a game
+// has set timer channel 0 and whether or not the BIOS tick moves meanwhile.
+// OPENTIME measures it from IRQ 0 to within one divisor; DOSBox's slow first
+// polls may add a few per cent.
+TEST(ZotResident, BeepLastsOneTickLengthWhateverTheGameMadeOfTheTimer) {
+  REQUIRE_ZOT_AND_CLIENTS();
+  struct Case {
+    const char* what;
+    unsigned mode, divisor, every;
+  } cases[] = {
+      {"20 times the BIOS rate, square wave", 3, 3277, 20},
+      {"1 kHz, rate generator", 2, 1193, 55},
+      {"1 kHz, every interrupt to the BIOS tick", 3, 1193, 1},
+      {"BIOS tick stalled", 3, 3277, 0},
+      {"BIOS tick stalled, rate generator", 2, 1193, 0},
+  };
+  dosbox::Scenario s = mission_session();
+  s.run("ZOT C");
+  for (const Case& c : cases)
+    s.run("OPENTIME " + std::to_string(c.mode) + " " + std::to_string(c.divisor) + " " +
+          std::to_string(c.every) + " E:\\MISSION\\M01.QMF");
+  s.run("OPENTIME 3 1193 55 E:\\MISSION\\M02.QMF");  // not kept: no beep
+  dosbox::Result r = s.execute();
+  ASSERT_TRUE(r.finished) << r.describe();
+  ASSERT_EQ(r.step(0).out, kInstalled) << r.describe();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    auto f = dosbox::parse_fields(r.step(1 + i).out);
+    ASSERT_EQ(f["OPEN"], "OK") << r.describe();
+    const unsigned long beep = std::stoul(f["BEEP"]);
+    EXPECT_GE(beep, 65536ul - c.divisor) << r.step(1 + i).out;
+    EXPECT_LE(beep, 65536ul * 115 / 100 + c.divisor) << r.step(1 + i).out;
+    EXPECT_EQ(f["TICKS"] == "0", c.every == 0) << r.step(1 + i).out;
+  }
+  auto f = dosbox::parse_fields(r.step(1 + std::size(cases)).out);
+  EXPECT_EQ(f["OPEN"], "OK");
+  EXPECT_EQ(f["BEEP"], "0");
+}
+
+// Long runs of opens: 2000 of a plain name and 200 of a kept one, each of
+// which beeps one BIOS tick length (55 ms).
 TEST(ZotResident, ThousandsOfOpensAllLandAndKeepRegisters) {
   REQUIRE_ZOT_AND_CLIENTS();
   struct Case {
     const char* name;
+    int opens;
     const char* path_after;
     const char* data;
-  } cases[] = {{"M01.QMF", "C:\\MISSION\\M01.QMF", "HD:M01.QMF"},
-               {"M02.QMF", "E:\\MISSION\\M02.QMF", "CD:M02.QMF"}};
+  } cases[] = {{"M01.QMF", 200, "C:\\MISSION\\M01.QMF", "HD:M01.QMF"},
+               {"M02.QMF", 2000, "E:\\MISSION\\M02.QMF", "CD:M02.QMF"}};
   dosbox::Scenario s = mission_session();
-  s.timeout(std::chrono::milliseconds(60000)).run("TICKRATE 1193").run("ZOT C");
-  for (const auto& c : cases) s.run(std::string("OPENTEST /N 2000 E:\\MISSION\\") + c.name);
+  s.timeout(std::chrono::milliseconds(60000)).run("ZOT C");
+  for (const auto& c : cases)
+    s.run("OPENTEST /N " + std::to_string(c.opens) + " E:\\MISSION\\" + c.name);
   dosbox::Result r = s.execute();
   ASSERT_TRUE(r.finished) << r.describe();
-  EXPECT_EQ(r.step(1).out, kInstalled) << r.describe();
+  EXPECT_EQ(r.step(0).out, kInstalled) << r.describe();
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].name);
-    auto f = dosbox::parse_fields(r.step(2 + i).out);
+    auto f = dosbox::parse_fields(r.step(1 + i).out);
     EXPECT_EQ(f["PATH"], cases[i].path_after);
-    EXPECT_EQ(f["OK"], "2000") << r.describe();
+    EXPECT_EQ(f["OK"], std::to_string(cases[i].opens)) << r.describe();
     EXPECT_EQ(f["FAILED"], "0");
     EXPECT_EQ(f["DATA"], cases[i].data);
-    EXPECT_EQ(f["SAME"], "2000");
+    EXPECT_EQ(f["SAME"], std::to_string(cases[i].opens));
     EXPECT_EQ(f["REGS"], "OK");
-    EXPECT_EQ(r.step(2 + i).exit_code, 0);
+    EXPECT_EQ(r.step(1 + i).exit_code, 0);
   }
 }
 

@@ -97,7 +97,7 @@ TEST_P(OpenRequestTest, RewritesOnlyDriveQualifiedPathsHoldingAKeptName) {
         for (const auto& e : pit.log)
             if (e.out && e.port == 0x42) counts.push_back(e.value);
         EXPECT_EQ(counts, (std::vector<uint8_t>{0xCF, 0x05})) << "PlayTone(800, 1)";
-        EXPECT_EQ(pit.Tick(), 1);
+        EXPECT_GE(pit.OnClocks(), 65536) << "one tick length";
     } else {
         EXPECT_TRUE(writes.empty());
         EXPECT_EQ(PathByte(c.offset), first);

@@ -6,6 +6,7 @@
 #include "resident/layout.h"
 #include "model_dos.h"
 #include "resident/residency.h"
+#include "resident/signature.h"
 #include "support.h"
 #include "text/memaccess.h"
 
@@ -20,6 +21,7 @@ enum class Copy {
     Freed,          // block given back to DOS (owner 0)
     OtherOwner,     // block owned by another process
     OtherPsp,       // the copy recorded another PSP
+    OtherSize,      // the block is not the size the copy kept
     PlainTitle,     // the title without the inverted first word
     FifteenBytes,   // the 16th byte differs
 };
@@ -75,6 +77,11 @@ protected:
         uint8_t* record = Linear(seg, SegOffset(&PspSegment));
         record[0] = uint8_t(psp);
         record[1] = uint8_t(psp >> 8);
+        uint16_t kept = (*dos)->ReadMcb(uint16_t(seg - 1)).size;
+        if (kind == Copy::OtherSize) kept = uint16_t(kept - 0x10);
+        uint8_t* size = Linear(seg, SegOffset(&KeptSize));
+        size[0] = uint8_t(kept);
+        size[1] = uint8_t(kept >> 8);
         uint16_t owner = kind == Copy::Freed ? 0 : kind == Copy::OtherOwner ? uint16_t((*dos)->FirstMcb() + 1) : seg;
         uint8_t* mcb = Linear(uint16_t(seg - 1), 0);
         mcb[1] = uint8_t(owner);
@@ -110,10 +117,13 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"freed", {Copy::Freed}, -1},
         FindCase{"owned_by_another_process", {Copy::OtherOwner}, -1},
         FindCase{"recorded_another_psp", {Copy::OtherPsp}, -1},
+        FindCase{"block_not_the_size_kept", {Copy::OtherSize}, -1},
         FindCase{"plain_title", {Copy::PlainTitle}, -1},
         FindCase{"fifteen_bytes_match", {Copy::FifteenBytes}, -1},
         FindCase{"after_ones_that_do_not_count",
-                 {Copy::Freed, Copy::OtherOwner, Copy::OtherPsp, Copy::PlainTitle, Copy::Resident}, 4},
+                 {Copy::Freed, Copy::OtherOwner, Copy::OtherPsp, Copy::OtherSize, Copy::PlainTitle,
+                  Copy::Resident},
+                 5},
         FindCase{"first_of_two", {Copy::Resident, Copy::Resident}, 0},
         FindCase{"not_itself", {}, -1, true},
         FindCase{"past_itself", {Copy::Resident}, 0, true}),
@@ -149,6 +159,58 @@ TEST_F(ResidencyTest, LinksUpperMemoryForTheWalkFromDos5) {
         EXPECT_EQ(FindResidentCopy(ProgramTitle), c.found ? UmbStart + 1 : 0);
         EXPECT_EQ(UmbCalls(), c.calls);
         EXPECT_EQ((*dos)->UmbLinked(), c.linked);
+        EXPECT_EQ(Str(ProgramTitle), ZOT_TITLE);
+    }
+}
+
+// Removal makes the copy's signature unrecognisable before its memory goes
+// back to DOS, so that a program later loaded there, whose block may still
+// hold the image, is never taken for it. A refused free leaves the copy
+// findable for a retry.
+TEST_F(ResidencyTest, ARemovedCopyIsNotFoundAgainAndARefusedOneIs) {
+    struct Case {
+        const char* name;
+        bool refuseEnvironment, refuseProgram;
+        bool foundAfter;
+    } cases[] = {
+        {"both freed", false, false, false},
+        {"program block refused", false, true, true},
+        {"environment refused", true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Boot({});
+        // The copy: its environment block, then its program block.
+        std::vector<uint16_t> segs = Lay(2);
+        const uint16_t env = segs[0], copy = segs[1];
+        Plant(copy, Copy::Resident);
+        (*dos)->WriteMcb(uint16_t(env - 1), 'M', copy, 0x1000, "ZOT");
+        if (c.refuseEnvironment) (*dos)->FailFreeOf(env);
+        if (c.refuseProgram) (*dos)->FailFreeOf(copy);
+        const std::vector<uint8_t> image(Linear(copy, 0), Linear(copy, 0) + 0x10000);
+
+        uint16_t found = FindResidentCopy(ProgramTitle);
+        ASSERT_EQ(found, copy);
+        EXPECT_EQ(ReleaseResident(found), c.foundAfter ? 0 : -1);
+        EXPECT_EQ(FindResidentCopy(ProgramTitle), c.foundAfter ? copy : 0);
+        // Nothing of the image changes but the signature's first word: back
+        // to plain text after a whole release, stored again after a refusal.
+        const uint16_t at = uint16_t(SegOffset(&Signature));
+        for (uint32_t i = 0; i < image.size(); ++i) {
+            if (i == at || i == at + 1u) continue;
+            ASSERT_EQ(*Linear(copy, uint16_t(i)), image[i]) << i;
+        }
+        EXPECT_EQ(*Linear(copy, at) == image[at], c.foundAfter);
+        if (c.foundAfter) {
+            (*dos)->ClearFreeFailures();
+            EXPECT_EQ(ReleaseResident(found), -1) << "the retry";
+            EXPECT_EQ(FindResidentCopy(ProgramTitle), 0);
+        }
+
+        // A program loaded where the copy was, in a block of the kept size
+        // that still holds the image.
+        (*dos)->WriteMcb(uint16_t(copy - 1), 'M', copy, 0x1000, "RUN");
+        EXPECT_EQ(FindResidentCopy(ProgramTitle), 0);
         EXPECT_EQ(Str(ProgramTitle), ZOT_TITLE);
     }
 }

@@ -106,43 +106,52 @@ void HostTest::RecordConsole(Console& console) {
     });
 }
 
+uint16_t FakePit::Channel0() const {
+    const uint64_t n = reload ? reload : 0x10000;
+    if (mode == 3) {
+        const uint64_t half = (n + 1) / 2;
+        return uint16_t((n - 2 * (clock % half)) & ~1u);
+    }
+    return uint16_t(n - clock % n);
+}
+
 void FakePit::Install() {
     Host::SetPortHandlers(
         [this](uint16_t port) -> uint8_t {
             uint8_t value = 0xFF;
             if (port == 0x61) {
                 value = port61;
+            } else if (port == 0x40 && statusLatched) {
+                value = uint8_t(0x30 | mode << 1);
+                statusLatched = false;
             } else if (port == 0x40) {
                 value = readHigh ? uint8_t(latched >> 8) : uint8_t(latched);
                 readHigh = !readHigh;
             }
-            log.push_back({false, port, value, Tick(), Host::InterruptsEnabled(), wraps});
+            log.push_back({false, port, value, Tick(), Host::InterruptsEnabled(), clock});
             return value;
         },
         [this](uint16_t port, uint8_t value) {
             if (port == 0x61) port61 = value;
             if (port == 0x43 && value == 0x00) {
-                // A latch: the counter has run on by `step` since the last one.
-                bool wrapped = step > counter;
-                counter = uint16_t(counter - step);
-                latched = counter;
+                // A latch: the clock has run on by `step` since the last one.
+                const uint64_t n = reload ? reload : 0x10000;
+                const uint64_t before = clock;
+                clock += step;
+                latched = Channel0();
                 readHigh = false;
-                if (wrapped) {
-                    ++wraps;
-                    if (wrapsPerTick != 0 && wraps % wrapsPerTick == 0) ++*Linear(0x0040, 0x006C);
-                }
+                if (periodsPerTick != 0)
+                    *Linear(0x0040, 0x006C) += uint8_t(clock / (n * periodsPerTick) - before / (n * periodsPerTick));
             }
-            log.push_back({true, port, value, Tick(), Host::InterruptsEnabled(), wraps});
+            if (port == 0x43 && (value & 0xF2) == 0xE2) statusLatched = true;
+            log.push_back({true, port, value, Tick(), Host::InterruptsEnabled(), clock});
         });
 }
 
 std::vector<FakePit::Event> FakePit::SpeakerEvents() const {
     std::vector<Event> events;
-    for (const auto& e : log) {
-        if (e.port == 0x40) continue;
-        if (e.port == 0x43 && e.out && e.value == 0x00) continue;
-        events.push_back(e);
-    }
+    for (const auto& e : log)
+        if (e.port == 0x42 || e.port == 0x61 || (e.port == 0x43 && e.value >> 6 == 2)) events.push_back(e);
     return events;
 }
 
@@ -152,10 +161,26 @@ int FakePit::Count(bool out, uint16_t port) const {
     return n;
 }
 
+int FakePit::Latches() const {
+    int n = 0;
+    for (const auto& e : log) n += e.out && e.port == 0x43 && e.value == 0x00;
+    return n;
+}
+
 int FakePit::TonesStarted() const {
     int n = 0;
     for (const auto& e : log) n += e.out && e.port == 0x61 && (e.value & 3) == 3;
     return n;
+}
+
+int64_t FakePit::OnClocks() const {
+    int64_t on = -1;
+    for (const auto& e : log) {
+        if (!e.out || e.port != 0x61) continue;
+        if ((e.value & 3) == 3 && on < 0) on = int64_t(e.clock);
+        if ((e.value & 3) == 0 && on >= 0) return int64_t(e.clock) - on;
+    }
+    return -1;
 }
 
 }  // namespace zt

@@ -64,8 +64,12 @@ protected:
 };
 
 // Timer channels 0 and 2, the speaker gate at 61h and the BIOS tick at
-// 0040:006C. Channel 0 is a down-counter that moves by `step` on every latch
-// command; the tick advances every `wrapsPerTick` wraps of it (0: stalled).
+// 0040:006C. The timer's clock runs `step` clocks on at every latch command
+// (a poll). Channel 0 counts down from `reload` (0 stands for 65536) in
+// `mode` 2 (one a clock, N..1) or 3 (two a clock, even values); the read-back
+// command gives its status. The tick byte advances every `periodsPerTick`
+// periods of channel 0, as a game's timer handler does that calls the BIOS
+// only every n-th interrupt (0: stalled).
 struct FakePit {
     struct Event {
         bool out;
@@ -73,24 +77,31 @@ struct FakePit {
         uint8_t value;
         uint8_t tick;        // tick byte when the access happened
         bool interrupts;     // interrupt flag at that moment
-        uint32_t wraps;      // channel 0 wraps so far, this access included
+        uint64_t clock;      // timer clocks so far
     };
     std::vector<Event> log;
     uint8_t port61 = 0xB0;   // bits the speaker code must keep
-    uint16_t counter = 0x8000;
-    uint16_t step = 0x3000;
-    uint16_t wrapsPerTick = 1;
-    uint32_t wraps = 0;
+    uint8_t mode = 3;
+    uint32_t reload = 0;
+    uint32_t step = 12;
+    uint32_t periodsPerTick = 1;
+    uint64_t clock = 0;
     uint16_t latched = 0;
     bool readHigh = false;
+    bool statusLatched = false;
 
     void Install();
     uint8_t Tick() const { return *Linear(0x0040, 0x006C); }
-    // Accesses other than channel 0's latch and reads.
+    uint16_t Channel0() const;  // the count at `clock`
+    // Accesses to channel 2 (42h, and 43h writes that select it) and to 61h.
     std::vector<Event> SpeakerEvents() const;
     int Count(bool out, uint16_t port) const;
+    int Latches() const;      // channel 0 latch commands
     // Speaker-on writes (61h with bits 0 and 1 set).
     int TonesStarted() const;
+    // Timer clocks from the first speaker-on write to the speaker-off write
+    // after it; -1 when the speaker was not switched on and off.
+    int64_t OnClocks() const;
 };
 
 }  // namespace zt

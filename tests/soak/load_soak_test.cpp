@@ -40,7 +40,10 @@ class Resident {
   // Installs ZOT from C: with `names` in C:\MISSION.
   explicit Resident(const std::vector<std::string>& names) {
     Config cfg;
-    cfg.tickEvery = 3000;  // the tone waits for a tick
+    cfg.tickEvery = 3000;  // IRQ 0 through INT 08h, often during a request
+    // A redirected open's tone waits one tick length, 65,536 PIT clocks:
+    // here some 4,000 instructions.
+    cfg.pitClocksPerInstr = 16;
     b = std::make_unique<Bench>(cfg);
     for (const std::string& n : names) b->dos().AddFile("C:\\MISSION\\" + n, "mission");
     b->dos().AddFile("C:\\OTHER\\README.TXT", "x");
