@@ -5,6 +5,7 @@
 // is empty. To check another quote, add a row to kQuotes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -120,5 +121,35 @@ TEST_P(ManualQuote, IsWhatZotPrints) {
 
 INSTANTIATE_TEST_SUITE_P(Manual, ManualQuote, ::testing::ValuesIn(kQuotes),
                          [](const ::testing::TestParamInfo<Quote>& p) { return std::string(p.param.name); });
+
+// The warning line's number depends on how much room ZOT.COM has: the
+// manual quotes it with 1000, the words as ZOT prints them.
+TEST(ManualQuoteOfTheWarning, IsWhatZotPrintsButTheNumber) {
+  if (!dosbox::have_zot_com()) GTEST_SKIP() << dosbox::zot_com_path() << " not built";
+  std::ifstream in(ZOT_MANUAL_PATH, std::ios::binary);
+  ASSERT_TRUE(in) << ZOT_MANUAL_PATH << " missing: run make";
+  const std::vector<std::string> manual =
+      SplitLines({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+  dosbox::Files files;
+  for (int i = 1; i <= 3200; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "MISS%04d.QMF", i);
+    files[std::string("MISSION\\") + name] = "x";
+  }
+  dosbox::Scenario s;
+  s.mount('C', files).timeout(std::chrono::milliseconds(60000));
+  s.run("ZOT C");
+  dosbox::Result r = s.execute();
+  ASSERT_TRUE(r.finished) << r.describe();
+  const std::vector<std::string> printed = Trimmed(SplitLines(r.step(0).out));
+  ASSERT_FALSE(printed.empty());
+  std::string warning = printed.back();
+  const std::string head = "Warning -> only ";
+  ASSERT_EQ(warning.compare(0, head.size(), head), 0) << Show(printed);
+  const size_t digits = warning.find(' ', head.size());
+  ASSERT_NE(digits, std::string::npos);
+  warning.replace(head.size(), digits - head.size(), "1000");
+  EXPECT_TRUE(ManualQuotes(manual, {warning})) << ZOT_MANUAL_PATH << " does not quote:\n" << Show({warning});
+}
 
 }  // namespace
