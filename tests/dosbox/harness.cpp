@@ -181,6 +181,16 @@ std::string escape_bytes(const std::string& bytes) {
   return s;
 }
 
+std::vector<std::string> lines_of(const std::string& out) {
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 std::map<std::string, std::string> parse_fields(const std::string& out) {
   std::map<std::string, std::string> fields;
   std::stringstream ss(out);

@@ -39,6 +39,9 @@ void write_files(const std::string& dir, const Files& files);
 // its PATH= and DATA= values in.
 std::string escape_bytes(const std::string& bytes);
 
+// A program's output a line each, without the CR LF (or LF).
+std::vector<std::string> lines_of(const std::string& out);
+
 // KEY=value lines of a client's output (CR LF or LF), first '=' splits.
 std::map<std::string, std::string> parse_fields(const std::string& out);
 

@@ -52,15 +52,6 @@ const Quote kQuotes[] = {
      {"Unable to remove ZOT.  Re-boot now!"}},
 };
 
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    lines.push_back(l);
-  }
-  return lines;
-}
 
 // Without the empty lines at either end: a quote stands between blank lines.
 std::vector<std::string> Trimmed(std::vector<std::string> v) {
@@ -102,7 +93,7 @@ TEST_P(ManualQuote, IsWhatZotPrints) {
   std::ifstream in(ZOT_MANUAL_PATH, std::ios::binary);
   ASSERT_TRUE(in) << ZOT_MANUAL_PATH << " missing: run make";
   const std::string manual_text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  const std::vector<std::string> manual = SplitLines(manual_text);
+  const std::vector<std::string> manual = dosbox::lines_of(manual_text);
 
   const Quote& q = GetParam();
   const std::vector<std::string> block = Trimmed(q.lines);
@@ -111,7 +102,7 @@ TEST_P(ManualQuote, IsWhatZotPrints) {
   for (const auto& step : q.steps) s.run(step);
   dosbox::Result r = s.execute();
   ASSERT_TRUE(r.finished) << r.describe();
-  const std::vector<std::string> printed = SplitLines(r.step(q.steps.size() - 1).out);
+  const std::vector<std::string> printed = dosbox::lines_of(r.step(q.steps.size() - 1).out);
 
   EXPECT_TRUE(Contains(printed, block)) << "ZOT.COM does not print the lines:\n"
                                         << Show(block) << "it prints:\n" << Show(printed);
@@ -129,7 +120,7 @@ TEST(ManualQuoteOfTheWarning, IsWhatZotPrintsButTheNumber) {
   std::ifstream in(ZOT_MANUAL_PATH, std::ios::binary);
   ASSERT_TRUE(in) << ZOT_MANUAL_PATH << " missing: run make";
   const std::vector<std::string> manual =
-      SplitLines({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+      dosbox::lines_of({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
   dosbox::Files files;
   for (int i = 1; i <= 3200; ++i) {
     char name[16];
@@ -141,7 +132,7 @@ TEST(ManualQuoteOfTheWarning, IsWhatZotPrintsButTheNumber) {
   s.run("ZOT C");
   dosbox::Result r = s.execute();
   ASSERT_TRUE(r.finished) << r.describe();
-  const std::vector<std::string> printed = Trimmed(SplitLines(r.step(0).out));
+  const std::vector<std::string> printed = Trimmed(dosbox::lines_of(r.step(0).out));
   ASSERT_FALSE(printed.empty());
   std::string warning = printed.back();
   const std::string head = "Warning -> only ";

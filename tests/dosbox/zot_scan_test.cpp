@@ -118,15 +118,6 @@ std::string served(const std::string& name, bool kept) {
   return (kept ? "C:\\MISSION\\" : "E:\\MISSION\\") + name + (kept ? " HD:" : " CD:") + name;
 }
 
-std::vector<std::string> lines_of(const std::string& out) {
-  std::vector<std::string> lines;
-  std::stringstream in(out);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 // 201 mission files, opened one after another by one program: every one
 // comes from the hard drive, and /U then gives all the memory back.
@@ -142,7 +133,7 @@ TEST(ZotStore, TwoHundredAndOneFilesAreAllServed) {
   ASSERT_TRUE(r.finished) << r.describe();
 
   EXPECT_EQ(r.step(1).out, screen({" 201  found in C:\\MISSION\\*.*"})) << r.describe();
-  const auto lines = lines_of(r.step(2).out);
+  const auto lines = dosbox::lines_of(r.step(2).out);
   ASSERT_EQ(lines.size(), names.size() + 5) << r.step(2).out;
   for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(lines[i], served(names[i], true));
   EXPECT_EQ(lines[names.size() + 1], "OK=201");
@@ -162,7 +153,7 @@ TEST(ZotStore, MoreFilesThanFitAreAnnouncedAndTheKeptOnesServed) {
   s.run("ZOT C");
   dosbox::Result first = s.timeout(std::chrono::milliseconds(90000)).execute();
   ASSERT_TRUE(first.finished) << first.describe();
-  const auto out = lines_of(first.step(0).out);
+  const auto out = dosbox::lines_of(first.step(0).out);
   ASSERT_GE(out.size(), 2u) << first.step(0).out;
   const std::string count = out[out.size() - 2], warning = out.back();
   EXPECT_EQ(count, " 3200  found in C:\\MISSION\\*.*");
@@ -184,7 +175,7 @@ TEST(ZotStore, MoreFilesThanFitAreAnnouncedAndTheKeptOnesServed) {
   dosbox::Result r = t.execute();
   ASSERT_TRUE(r.finished) << r.describe();
   EXPECT_EQ(r.step(0).out, first.step(0).out);
-  const auto lines = lines_of(r.step(1).out);
+  const auto lines = dosbox::lines_of(r.step(1).out);
   ASSERT_EQ(lines.size(), probe.size() + 5) << r.step(1).out;
   EXPECT_EQ(lines[0], served(probe[0], true));
   EXPECT_EQ(lines[1], served(probe[1], true));
