@@ -195,8 +195,7 @@ void Bench::RequestStop(Stop s, uint8_t code, uint16_t paragraphs) {
 
 RunResult Bench::Run(uint64_t maxInstructions) {
   dos_->TakeDirtyRange();
-  uc_ctl(U(uc_), UC_CTL_WRITE(UC_CTL_TB_FLUSH, 0));
-  fullFlushDue_ = false;
+  FlushCode(0, dosmodel::kMemSize);
   stopping_ = false;
   result_ = RunResult{};
   limit_ = count_ + maxInstructions;
