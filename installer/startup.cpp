@@ -37,11 +37,18 @@ void RecordDosFacts() {
 
 void ExitProgram() { Dos::Exit(ExitCode); }
 
+namespace {
+
+// The text store's size in a program block of `blockBytes` (from the PSP):
+// all of it past the image, up to the segment's last paragraph.
+constexpr uint32_t StoreLimit = 0xFFF0;
 uint16_t StoreRoom(uint32_t blockBytes) {
     const uint32_t end = blockBytes < StoreLimit ? blockBytes : StoreLimit;
     const uint32_t start = StoreStart();
     return end > start ? uint16_t((end - start) & ~1u) : 0;
 }
+
+}  // namespace
 
 void StartUpMain() {
     PspSegment = Machine::DataSegment();

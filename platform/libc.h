@@ -10,11 +10,6 @@
 inline void CopyForward(uint8_t* to, const uint8_t* from, uint16_t count) {
     for (uint16_t i = 0; i < count; ++i) to[i] = from[i];
 }
-inline uint16_t ScanFor(const uint8_t* bytes, uint16_t count, uint8_t value) {
-    uint16_t i = 0;
-    while (i < count && bytes[i] != value) ++i;
-    return i;
-}
 inline bool SameBytes(const uint8_t* a, const uint8_t* b, uint16_t count) {
     for (uint16_t i = 0; i < count; ++i)
         if (a[i] != b[i]) return false;
@@ -36,15 +31,6 @@ inline uint16_t FindBytesIn(const uint8_t* text, uint32_t length, const uint8_t*
 ALWAYS_INLINE void CopyForward(uint8_t* to, const uint8_t* from, uint16_t count) {
     uint32_t n = count;
     asm volatile("addr32 rep movsb" : "+D"(to), "+S"(from), "+c"(n) :: "memory");
-}
-
-// The index of the first `value` among `count` bytes, `count` when absent.
-ALWAYS_INLINE uint16_t ScanFor(const uint8_t* bytes, uint16_t count, uint8_t value) {
-    if (count == 0) return 0;
-    uint32_t n = count;
-    bool found;
-    asm("addr32 repne scasb" : "+D"(bytes), "+c"(n), "=@ccz"(found) : "a"(value) : "memory");
-    return found ? uint16_t(count - n - 1) : count;
 }
 
 // The 1-based position of the first place where the `count` bytes of

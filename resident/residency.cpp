@@ -116,12 +116,8 @@ void GoResident(const TextDescriptor& text) {
 extern "C" void MoveAndKeep(uint16_t from, uint16_t to, uint16_t length, uint16_t paragraphs) {
     CopyForward(SegPointer(to), SegPointer(from), length);
     Dos::KeepProcess(0, paragraphs);
-    const uint16_t vector = uint16_t(Hook.InterruptNumber * 4);
-    if (Machine::FarRead16(0, vector) == Hook.EntryOffset &&
-        Machine::FarRead16(0, uint16_t(vector + 2)) == Hook.EntrySegment) {
-        Machine::FarWrite16(0, vector, Hook.PreviousOffset);
-        Machine::FarWrite16(0, uint16_t(vector + 2), Hook.PreviousSegment);
-    }
+    uint16_t self = 0;
+    UnhookResident(Hook, self);
     ResidentMark = 0;
     InvertFirstWord(Signature.Bytes);
     Dos::Exit(255);
