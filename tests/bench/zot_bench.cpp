@@ -76,6 +76,52 @@ std::string Name(int i) {
   return n;
 }
 
+// MSN00000.QMF, MSN00001.QMF, ...
+std::vector<std::string> TwelveNames(int n) {
+  std::vector<std::string> v;
+  char s[16];
+  for (int i = 0; i < n; ++i) {
+    std::snprintf(s, sizeof s, "MSN%05d.QMF", i);
+    v.push_back(s);
+  }
+  return v;
+}
+
+// n names of lengths 1 to 12 in turn, from the letters and digits other than
+// E and Q, while names of a length last (34 of length 1). Names of 9 to 12
+// characters are 5.3 to 8.3.
+std::vector<std::string> MixedNames(int n) {
+  static const char kAlphabet[] = "ABCDFGHIJKLMNOPRSTUVWXYZ0123456789";
+  const uint64_t base = sizeof kAlphabet - 1;
+  std::vector<std::string> v;
+  uint64_t next[13] = {};
+  while (int(v.size()) < n) {
+    bool any = false;
+    for (int len = 1; len <= 12 && int(v.size()) < n; ++len) {
+      const int letters = len <= 8 ? len : len - 1;
+      uint64_t limit = 1;
+      for (int i = 0; i < letters && limit <= next[len]; ++i) limit *= base;
+      if (next[len] >= limit) continue;
+      uint64_t x = next[len]++;
+      std::string s(size_t(letters), 'A');
+      for (int i = letters - 1; i >= 0; --i, x /= base) s[size_t(i)] = kAlphabet[x % base];
+      if (len > 8) s.insert(s.size() - 3, ".");
+      v.push_back(s);
+      any = true;
+    }
+    if (!any) break;
+  }
+  return v;
+}
+
+// A 65-byte path E:\PPPPPPPP\PPPP...\ ending in `name`.
+std::string HitPath(const std::string& name) {
+  std::string path = "E:\\";
+  while (path.size() + name.size() < 65) path += (path.size() - 3) % 9 == 8 ? '\\' : 'P';
+  if (path.back() != '\\') path.back() = '\\';
+  return path + name;
+}
+
 // The bench's own four short names, for the sizes and the 65-byte hit.
 const char* const kShortNames[] = {"M01.QMF", "M02.QMF", "M01.BRF", "M02.BRF"};
 
@@ -86,6 +132,10 @@ struct Rig {
   Bench b;
   std::optional<Zot> oz;
   Zot& z() { return *oz; }
+  explicit Rig(const std::vector<std::string>& names) : b(DosConfig(5, 0)) {
+    for (const std::string& n : names) b.dos().AddFile("C:\\MISSION\\" + n, "x");
+    oz.emplace(Install(b, map, image));
+  }
   explicit Rig(int files, bool shortNames = false) : b(DosConfig(5, 0)) {
     if (shortNames)
       for (const char* n : kShortNames) b.dos().AddFile(std::string("C:\\MISSION\\") + n, "x");
@@ -167,24 +217,9 @@ int main() {
 
   // Open requests: a 30-byte path, kept names of 12 characters.
   const std::string miss = "E:\\MISSION\\ABCDEF\\NOTKEPT1.QMF";
-  uint64_t missBy[5] = {};
-  const int counts[5] = {1, 20, 100, 500, 1000};
-  Rig* rigs[5] = {&one, &twenty, &hundred, &five, &thousand};
-  for (int k = 0; k < 5; ++k) {
-    Zot& z = rigs[k]->z();
-    missBy[k] = Request(z, 0x3D00, miss).zot;
-    const std::string hit = "E:\\MISSION\\ABCDEF\\" + Name(counts[k]);  // the last name kept
-    Measure h = Request(z, 0x3D00, hit);
-    char what[80];
-    std::snprintf(what, sizeof what, "open, 30-byte path, %d names: miss", counts[k]);
-    Row(what, N(missBy[k]), "");
-    std::snprintf(what, sizeof what, "open, 30-byte path, %d names: hit (last), no wait", counts[k]);
-    Row(what, N(h.zot - h.wait), "wait excluded: " + N(h.wait));
-  }
-  std::snprintf(per, sizeof per, "%.1f", double(missBy[0] - other) / 30.0);
-  Row("open capture per path byte ((miss@1 - AH=30h) / 30)", per, "<= 10 (incl. 1 name)");
-  std::snprintf(per, sizeof per, "%.1f", double(missBy[2] - missBy[1]) / 80.0);
-  Row("matching per name ((miss@100 - miss@20) / 80)", per, "<= 75 (2/byte x 30 + 15)");
+  const uint64_t missAt1 = Request(one.z(), 0x3D00, miss).zot;
+  std::snprintf(per, sizeof per, "%.1f", double(missAt1 - other) / 30.0);
+  Row("open capture per path byte ((30-byte miss@1 - AH=30h) / 30)", per, "<= 10 (incl. 1 name)");
   {
     // 65 bytes, the last of the four names at its very end.
     std::string path = "E:\\MISSION\\";
@@ -195,6 +230,44 @@ int main() {
     Row("open, 65-byte path, 4 short names: hit (last), no wait", N(h.zot - h.wait),
         "<= 1320 (wait excluded: " + N(h.wait) + ")");
   }
+
+  // The name index: misses and hits by names kept. The miss is E:\ and 63 Q
+  // before the last kept name, so that the 65 bytes read hold none; the hit
+  // is 65 bytes ending in the last kept name. The tone's wait is left out.
+  std::printf("\n  names kept (MSN00000.QMF, ...)              miss     hit   resident\n");
+  struct Set {
+    const char* what;
+    std::vector<std::string> names;
+    uint64_t miss = 0, hit = 0;
+    uint32_t bytes = 0;
+  };
+  std::vector<Set> sets;
+  for (int n : {1, 4, 20, 100, 1000}) sets.push_back({"", TwelveNames(n)});
+  sets.push_back({"", MixedNames(1000)});
+  for (size_t k = 0; k < sets.size(); ++k) {
+    Set& s = sets[k];
+    Rig r(s.names);
+    if (!r.Kept()) continue;
+    const std::string& last = s.names.back();
+    s.miss = Request(r.z(), 0x3D00, "E:\\" + std::string(63, 'Q') + last).zot;
+    Measure h = Request(r.z(), 0x3D00, HitPath(last));
+    s.hit = h.zot - h.wait;
+    s.bytes = r.Bytes();
+    char what[64];
+    std::snprintf(what, sizeof what, k + 1 < sets.size() ? "%zu of 12 characters" : "%zu of mixed lengths",
+                  s.names.size());
+    std::printf("  %-40s %9llu %7llu   %5u (%u para)\n", what, (unsigned long long)s.miss,
+                (unsigned long long)s.hit, s.bytes, s.bytes / 16);
+  }
+  std::printf("  targets: miss@4 <= 900; miss@1000 <= 2 x miss@4; mixed miss, hit <= 10000;\n"
+              "           hit@4, hit@1000 <= 1320; 4 names <= 156 para, 20 names <= 168 para\n");
+  if (sets.size() == 6 && sets[1].miss) {
+    std::snprintf(per, sizeof per, "%.2f", double(sets[4].miss) / double(sets[1].miss));
+    Row("miss@1000 / miss@4", per, "<= 2");
+    std::snprintf(per, sizeof per, "%.1f", double(sets[4].bytes - sets[2].bytes) / 980.0);
+    Row("each further name of 12 characters (1000 vs 20), bytes", per, "<= 18");
+  }
+  std::printf("\n");
 
   // Stacks, over every request measured above.
   Row("caller's stack below the interrupt frame, bytes", N(depth.caller), "<= 18");
