@@ -10,7 +10,7 @@ JOBS     ?= $(shell nproc)
 # lives in platform/dos and platform/host.
 CORE_SRC := $(wildcard installer/*.cpp redirector/*.cpp resident/*.cpp text/*.cpp dos/*.cpp)
 DOS_SRC  := $(CORE_SRC) $(wildcard platform/dos/*.cpp)
-DOS_ASM  := $(wildcard installer/*.S resident/*.S platform/dos/*.S)
+DOS_ASM  := $(wildcard installer/*.S redirector/*.S resident/*.S platform/dos/*.S)
 DOS_OBJS := $(patsubst %.cpp,$(DOSOBJ)/%.o,$(DOS_SRC)) $(patsubst %.S,$(DOSOBJ)/%.o,$(DOS_ASM))
 
 # 16-bit real mode through g++ -m16: 32-bit code with size prefixes, 386 and later.

@@ -60,6 +60,10 @@ void Exit(uint8_t exitCode) {
 }
 
 FarAddress GetListOfLists() { return EsBx(0x5200); }
+uint16_t AllocateBlock(uint16_t paragraphs) {
+    const Machine::Registers& r = Call(0x4800, paragraphs);
+    return r.carry ? 0 : r.ax;
+}
 bool FreeBlock(uint16_t segment) { return !Call(0x4900, 0, 0, 0, segment).carry; }
 void SetCurrentProcess(uint16_t psp) { Call(0x5000, psp); }
 uint16_t GetCurrentProcess() { return Call(0x5100).bx; }

@@ -35,6 +35,7 @@ void SetVector(uint8_t number, FarAddress handler);     // 25h
 void KeepProcess(uint8_t exitCode, uint16_t paragraphs);  // 31h, returns only on failure
 [[noreturn]] void Exit(uint8_t exitCode);               // 4Ch
 FarAddress GetListOfLists();                            // 52h
+uint16_t AllocateBlock(uint16_t paragraphs);            // 48h, the block's segment, 0 when refused
 bool FreeBlock(uint16_t segment);                       // 49h, true on success
 void SetCurrentProcess(uint16_t psp);                   // 50h
 uint16_t GetCurrentProcess();                           // 51h

@@ -13,3 +13,4 @@
 #define MSG_REMOVE_FAILED "Unable to remove ZOT.  Re-boot now!"
 #define MSG_ALREADY "ZOT already installed"
 #define MSG_NOT_INSTALLED "ZOT not installed"
+#define MSG_NO_MEMORY "ZOT needs more free memory."

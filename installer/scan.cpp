@@ -8,8 +8,12 @@
 #include "redirector/redirect.h"
 #include "text/console.h"
 
+TRANSIENT_VAR(TableRecord, NameTable);
 TRANSIENT_VAR(TextDescriptor, SearchPattern);
 TRANSIENT_VAR(TextDescriptor, FoundName);
+// Of the names counted, how many from the first on the store can hold with
+// their slots.
+TRANSIENT_VAR(uint16_t, FittingNames);
 
 namespace {
 constexpr uint16_t PatternLimit = 79;
@@ -45,11 +49,27 @@ const TextDescriptor& DirNext() { return DirFirst(EmptyText()); }
 
 namespace {
 
-int16_t CountingPass() {
-    int16_t count = 0;
+// What a kept name takes in the store: its slot, its OwnerWord, its bytes.
+constexpr uint16_t SlotAndOwner = 4 + 2;
+// Kept aside while names are counted against the store: the table's
+// OwnerWord, and FoundName's old and new copy while a name is taken.
+constexpr uint16_t TakingRoom = 2 + 2 * (2 + 13);
+
+// Counts the names (a DOS directory holds at most 65,535) and, in
+// FittingNames, how many of them from the first the store can keep whole.
+uint16_t CountingPass() {
+    CompactStore();
+    uint16_t room = FreeBytes > TakingRoom ? uint16_t(FreeBytes - TakingRoom) : 0;
+    uint16_t count = 0;
+    FittingNames = 0;
     AssignText(FoundName, DirFirst(SearchPattern));
     while (FoundName.Length != 0) {
-        ++count;
+        const uint16_t need = uint16_t(SlotAndOwner + FoundName.Length);
+        if (FittingNames == count && room >= need) {
+            room = uint16_t(room - need);
+            ++FittingNames;
+        }
+        if (count != 0xFFFF) ++count;
         AssignText(FoundName, DirNext());
     }
     return count;
@@ -64,17 +84,6 @@ bool SameText(const TextDescriptor& a, const TextDescriptor& b) {
 bool TakeWholeName(const TextDescriptor& result) {
     AssignText(FoundName, result);
     return SameText(FoundName, result);
-}
-
-// The name table, for every name found when the store has room for it;
-// else for as many as the store can fill with names of 8.3's longest form
-// (12 characters: a slot, the name and its OwnerWord), FoundName's copy of
-// the last one included.
-void MakeNameTable(uint16_t names) {
-    if (ReserveTable(NameTable, names)) return;
-    constexpr uint16_t PerName = 4 + 2 + 12;
-    CompactStore();
-    if (FreeBytes >= 2 + PerName + 14) ReserveTable(NameTable, uint16_t((FreeBytes - 2 - 14) / PerName));
 }
 
 }  // namespace
@@ -96,24 +105,24 @@ void MissionScan() {
         }
     }
 
-    PrintNumber(FileCount);
+    PrintCount(FileCount);
     PrintText(LIT(" found in "));
     PrintLine(SearchPattern);
 
     DriveCode = FirstCode(CommandText);
-    const int16_t found = FileCount;
+    const uint16_t found = FileCount;
 
-    // The path's block first: interrupt time always has it whole, since the
-    // store's 2 KiB at the least hold it beside the installer's texts.
+    // The table for the names the store can hold: more files than that
+    // never take room from the names it keeps.
     PrepareCapture();
-    MakeNameTable(uint16_t(found));
+    ReserveTable(NameTable, FittingNames);
 
     // Fill pass. It stops at the first name the store cannot hold whole, so
     // that no empty or cut slot ever widens what gets redirected.
     const uint16_t slots = NameTable.Count;
     FileCount = 0;
     bool whole = TakeWholeName(DirFirst(SearchPattern));
-    while (whole && FoundName.Length != 0 && uint16_t(FileCount) < slots) {
+    while (whole && FoundName.Length != 0 && FileCount < slots) {
         TextDescriptor& slot = SlotOf(NameTable, uint16_t(FileCount + 1));
         AssignText(slot, FoundName);
         if (slot.Length != FoundName.Length) {
@@ -127,7 +136,7 @@ void MissionScan() {
 
     if (FileCount < found) {
         PrintText(LIT("Warning -> only"));
-        PrintNumber(FileCount);
+        PrintCount(FileCount);
         PrintLine(LIT("names kept, the rest are ignored"));
     }
 }

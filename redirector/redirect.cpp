@@ -1,19 +1,23 @@
 // Open-request redirection: runs inside INT 21h on the private stack. It
-// reads the caller's path into CapturedPath's block, which the installer
-// reserved once, and matches the kept names against it in place: no text is
-// made or released at interrupt time.
+// reads the caller's path into CapturedPath's block and asks the name index
+// whether a kept name occurs in it: no text is made or released at
+// interrupt time.
 #include "redirector/redirect.h"
+#include "redirector/nameindex.h"
 #include "redirector/tone.h"
 #include "text/memaccess.h"
 
-RESIDENT_VAR(TableRecord, NameTable);
-RESIDENT_VAR(int16_t, FileCount);
+RESIDENT_VAR(uint16_t, FileCount);
 RESIDENT_VAR(int16_t, DriveCode);
 RESIDENT_VAR(TextDescriptor, CapturedPath);
 
-bool PrepareCapture() {
-    AssignText(CapturedPath, NewTempText(CaptureLimit));
-    return CapturedPath.Length == CaptureLimit;
+namespace {
+using CaptureArea = uint8_t[CaptureLimit];
+}
+RESIDENT_VAR(CaptureArea, CapturedBytes);
+
+void PrepareCapture() {
+    CapturedPath = TextDescriptor{0, SegOffset(CapturedBytes)};
 }
 
 namespace {
@@ -24,15 +28,6 @@ ALWAYS_INLINE void CapturePath(uint16_t pathOffset) {
     CapturedPath.Length = PeekUpperCase(pathOffset, TextBytes(CapturedPath), CaptureLimit);
 }
 
-// Whether one of the kept names, slots 1 to FileCount in order, occurs in
-// the path.
-ALWAYS_INLINE bool HoldsKeptName(const TextDescriptor& path) {
-    const TextDescriptor* name = &SlotOf(NameTable, 1);
-    for (int16_t k = FileCount; k > 0; --k, ++name)
-        if (FindBytes(path, *name) != 0) return true;
-    return false;
-}
-
 // The open request's work, apart so that every other request costs only
 // the function test.
 __attribute__((noinline, noclone)) RESIDENT_CODE void RedirectOpen(uint32_t pathSegment, uint32_t pathOffset) {
@@ -40,7 +35,8 @@ __attribute__((noinline, noclone)) RESIDENT_CODE void RedirectOpen(uint32_t path
     CapturePath(uint16_t(pathOffset));
     // Only a drive-qualified path ("X:...") is redirected: rewriting the
     // first byte of a relative path could never reach the install drive.
-    if (HoldsKeptName(CapturedPath) && PeekByte(uint16_t(pathOffset + 1)) == ':') {
+    if (HoldsKeptName(TextBytes(CapturedPath), CapturedPath.Length) &&
+        PeekByte(uint16_t(pathOffset + 1)) == ':') {
         PokeByte(uint16_t(pathOffset), DriveCode);
         PlayTone(800, 1);
     }

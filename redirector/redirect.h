@@ -1,21 +1,19 @@
 // The resident redirection of open requests, and the installer's results it
-// matches against.
+// uses.
 #pragma once
 #include <stdint.h>
 #include "text/text.h"
 
-RESIDENT_EXTERN(TableRecord, NameTable);   // kept names, slots 1..FileCount
-RESIDENT_EXTERN(int16_t, FileCount);
+RESIDENT_EXTERN(uint16_t, FileCount);      // names kept (their index: redirector/nameindex.h)
 RESIDENT_EXTERN(int16_t, DriveCode);       // low byte replaces a path's first byte
 RESIDENT_EXTERN(TextDescriptor, CapturedPath);  // the last open request's path, upper-cased
 
 constexpr int16_t OpenFunction = 0x3D;
 constexpr uint16_t CaptureLimit = 65;
 
-// Installation: gives CapturedPath its block for good, room for CaptureLimit
-// bytes; false when the store could not give all of them. Interrupt time
-// writes up to CaptureLimit bytes there.
-bool PrepareCapture();
+// Installation: points CapturedPath at its resident block, room for
+// CaptureLimit bytes, which interrupt time fills.
+void PrepareCapture();
 
 // Called by the interrupt gate for every captured INT 21h request, with the
 // caller's DS, DX and AX (16-bit values, passed zero-extended). AX comes

@@ -8,7 +8,4 @@ RESIDENT_EXTERN(uint16_t, PrivateStackTop);  // where captured requests start
 
 uint16_t SignatureDistance();       // D: SignatureArea segment - PSP segment
 uint16_t ResidentStackTopOffset();  // top of the private stack area
-uint16_t ResidentTextsOffset();     // where the kept texts go, just past the private stack
-// The installer's own variables: their texts are not kept.
-uint16_t TransientVariablesStart();
-uint16_t TransientVariablesEnd();
+uint16_t ResidentTextsOffset();     // where the kept bytes go, just past the private stack

@@ -9,10 +9,10 @@ TRANSIENT_VAR(uint16_t, BlockCursor);
 RESIDENT_VAR(uint16_t, KeptSize);
 
 // The last step of going resident (resident/keep.S on DOS): copies the kept
-// texts from `from` to `to`, asks DOS to keep `paragraphs`, and should DOS
-// refuse, takes the program off the vector, closes the gate, spoils the
-// signature and ends the run with 255.
-extern "C" [[noreturn]] void MoveAndKeep(uint16_t from, uint16_t to, uint16_t length, uint16_t paragraphs);
+// bytes from block:0 to `to`, frees the block, asks DOS to keep
+// `paragraphs`, and should DOS refuse, takes the program off the vector,
+// closes the gate, spoils the signature and ends the run with 255.
+extern "C" [[noreturn]] void MoveAndKeep(uint16_t block, uint16_t to, uint16_t length, uint16_t paragraphs);
 
 namespace {
 
@@ -98,23 +98,22 @@ bool NextBlock() {
     return true;
 }
 
-void GoResident(const TextDescriptor& text) {
+void GoResident(const TextDescriptor& text, uint16_t keptBlock, uint16_t length) {
     uint16_t n = SignatureLength(text);
     CopyForward(Signature.Bytes, TextBytes(text), n);
     InvertFirstWord(Signature.Bytes);
-    // Of the store only what interrupt time reads stays: the name table, its
-    // names and the path block, packed just past the private stack. The
-    // installer's own texts, the title among them, are given up.
+    // Of the installer run only the kept bytes stay, just past the private
+    // stack; the store and the installer's texts are given up.
     const uint16_t to = ResidentTextsOffset();
-    const uint16_t length = PackStore(to, TransientVariablesStart(), TransientVariablesEnd());
     KeptSize = uint16_t((uint32_t(to) + length + 15) / 16);
     ResidentMark = 0xFFFF;
-    MoveAndKeep(StoreStart(), to, length, KeptSize);
+    MoveAndKeep(keptBlock, to, length, KeptSize);
 }
 
 #if defined(ZOT_HOST)
-extern "C" void MoveAndKeep(uint16_t from, uint16_t to, uint16_t length, uint16_t paragraphs) {
-    CopyForward(SegPointer(to), SegPointer(from), length);
+extern "C" void MoveAndKeep(uint16_t block, uint16_t to, uint16_t length, uint16_t paragraphs) {
+    for (uint16_t i = 0; i < length; ++i) SegPointer(to)[i] = Machine::FarRead8(block, i);
+    Dos::FreeBlock(block);
     Dos::KeepProcess(0, paragraphs);
     uint16_t self = 0;
     UnhookResident(Hook, self);

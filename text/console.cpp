@@ -15,3 +15,8 @@ void PrintNumber(int16_t n) {
     PrintText(NumberText(n));
     PrintText(LIT(" "));
 }
+
+void PrintCount(uint16_t n) {
+    PrintText(CountText(n));
+    PrintText(LIT(" "));
+}

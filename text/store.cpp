@@ -1,6 +1,6 @@
 // The TextStore: reservation, release, compaction and the operations that
-// make texts. Installer-run code: the resident image keeps the packed texts,
-// not the store.
+// make texts. Installer-run code: the resident image keeps the name index
+// built from its NameTable, not the store.
 #include "text/text.h"
 #include "platform/libc.h"
 
@@ -161,51 +161,4 @@ void InitTextStore(uint16_t size) {
     FreeBytes = size;
     FirstHole = 0;
     TempIndex = 0;
-}
-
-uint16_t PackStore(uint16_t to, uint16_t dropFrom, uint16_t dropTo) {
-    const uint16_t start = StoreStart();
-    const uint16_t textsEnd = uint16_t(start + UsedBytes);
-    for (uint16_t at = start; at < textsEnd;) {
-        const uint16_t owner = WordAt(at);
-        if (owner & 1) {
-            at = uint16_t(at + owner / 2 + 2);
-            continue;
-        }
-        TextDescriptor& text = *reinterpret_cast<TextDescriptor*>(SegPointer(owner));
-        at = uint16_t(at + text.Length + 2);
-        if (owner >= dropFrom && owner < dropTo) ReleaseText(text);
-    }
-    CompactStore();
-
-    // Every text's position as it will be at `to`; the OwnerWords still name
-    // the descriptors where they are now.
-    const uint16_t delta = uint16_t(to - start);
-    for (uint16_t at = start; at < uint16_t(start + UsedBytes);) {
-        TextDescriptor& text = *reinterpret_cast<TextDescriptor*>(SegPointer(WordAt(at)));
-        text.Position = uint16_t(text.Position + delta);
-        at = uint16_t(at + text.Length + 2);
-    }
-
-    // The tables, as one run, down onto the texts (at an even place, so that
-    // their slots stay at even addresses); then their bases and their texts'
-    // OwnerWords as they will be at `to`.
-    const uint16_t tables = uint16_t(start + UsedBytes + FreeBytes);
-    const uint16_t tableBytes = uint16_t(start + StoreSize - tables);
-    const uint16_t down = uint16_t((start + UsedBytes + 1) & ~1u);
-    CopyForward(SegPointer(down), SegPointer(tables), tableBytes);
-    FreeBytes = uint16_t(down - (start + UsedBytes));
-    StoreSize = uint16_t(down + tableBytes - start);
-    for (uint16_t end = uint16_t(down + tableBytes); end > down;) {
-        TableRecord& record = *reinterpret_cast<TableRecord*>(SegPointer(WordAt(uint16_t(end - 2))));
-        end = uint16_t(end - (4 * record.Count + 2));
-        record.Base = uint16_t(end - 4);
-        for (uint16_t i = 1; i <= record.Count; ++i) {
-            TextDescriptor& slot = SlotOf(record, i);
-            if (slot.Length != 0)
-                WordAt(uint16_t(slot.Position - delta - 2)) = uint16_t(SegOffset(&slot) + delta);
-        }
-        record.Base = uint16_t(record.Base + delta);
-    }
-    return StoreSize;
 }

@@ -11,8 +11,9 @@
 // read. No operation ever fails: a short store gives a shorter text.
 //
 // The store and its operations belong to the installer run. What interrupt
-// time needs of texts is FindBytes, and the texts themselves: PackStore lays
-// the live ones out for good before the program goes resident.
+// time needs of texts is FindBytes and the captured path's descriptor; the
+// names it matches are kept in an index of their own
+// (redirector/nameindex.h).
 #pragma once
 #include <stdint.h>
 #include "platform/libc.h"
@@ -74,15 +75,6 @@ void ReleaseIfTemp(const TextDescriptor& text);  // only when it is one of the T
 void CompactStore();
 bool ReserveTable(TableRecord& record, uint16_t count);
 
-// The store's last compaction, before the program goes resident: the texts of
-// the descriptors in [dropFrom, dropTo) (the installer's own variables and
-// the temporaries) are given up, the live texts slid together and the tables
-// moved down onto them, so that everything live lies in the returned number
-// of bytes from StoreStart(). Every position in them (descriptors, OwnerWords,
-// table bases) then refers to where those bytes will lie once the caller has
-// copied them to `to`. Nothing may be reserved afterwards.
-uint16_t PackStore(uint16_t to, uint16_t dropFrom, uint16_t dropTo);
-
 // Text operations.
 void AssignText(TextDescriptor& destination, const TextDescriptor& source);
 TextDescriptor& ConcatText(const TextDescriptor& left, const TextDescriptor& right);
@@ -93,6 +85,7 @@ TextDescriptor& TrimRight(const TextDescriptor& text);
 int16_t FindText(const TextDescriptor& text, const TextDescriptor& pattern);
 int16_t FirstCode(const TextDescriptor& text);
 TextDescriptor& NumberText(int16_t n);
+TextDescriptor& CountText(uint16_t n);  // as NumberText, for 0 to 65,535
 
 // FindText without releasing anything: the 1-based position of the leftmost
 // occurrence of pattern in text, 0 when there is none; exact bytes, and the

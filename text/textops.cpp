@@ -31,21 +31,29 @@ int16_t FirstCode(const TextDescriptor& text) {
     return code;
 }
 
-TextDescriptor& NumberText(int16_t n) {
-    // Sign position, then the digits of the magnitude without leading zeros.
+namespace {
+
+// A sign place, then the digits without leading zeros.
+TextDescriptor& DigitsText(uint16_t magnitude, uint8_t sign) {
     uint8_t digits[6];
     uint16_t count = 0;
-    uint16_t magnitude = n < 0 ? uint16_t(-int32_t(n)) : uint16_t(n);
     do {
         digits[count++] = uint8_t('0' + magnitude % 10);
         magnitude = uint16_t(magnitude / 10);
     } while (magnitude != 0);
     TextDescriptor& result = NewTempText(uint16_t(count + 1));
     uint8_t* out = TextBytes(result);
-    for (uint16_t i = 0; i < result.Length; ++i)
-        out[i] = i == 0 ? uint8_t(n < 0 ? '-' : ' ') : digits[count - i];
+    for (uint16_t i = 0; i < result.Length; ++i) out[i] = i == 0 ? sign : digits[count - i];
     return result;
 }
+
+}  // namespace
+
+TextDescriptor& NumberText(int16_t n) {
+    return DigitsText(n < 0 ? uint16_t(-int32_t(n)) : uint16_t(n), n < 0 ? '-' : ' ');
+}
+
+TextDescriptor& CountText(uint16_t n) { return DigitsText(n, ' '); }
 
 bool ReserveTable(TableRecord& record, uint16_t count) {
     uint32_t slotBytes = 4u * count;

@@ -36,16 +36,10 @@ protected:
         HostTest::SetUp();
         Restart();
     }
-    // The installer's results: kept names in NameTable, FileCount, DriveCode.
+    // The installer's results: kept names, FileCount, DriveCode, the index.
     void Keep(const std::vector<std::string>& names, int16_t count, int16_t drive) {
-        ASSERT_TRUE(ReserveTable(NameTable, uint16_t(names.size())));
-        for (size_t i = 0; i < names.size(); ++i) {
-            AssignText(SlotOf(NameTable, uint16_t(i + 1)), Lit(names[i]));
-            ASSERT_EQ(Str(SlotOf(NameTable, uint16_t(i + 1))), names[i]);
-        }
-        FileCount = count;
-        DriveCode = drive;
-        ASSERT_TRUE(PrepareCapture());
+        ASSERT_TRUE(KeepNames(names, uint16_t(count), drive));
+        writes.clear();
     }
     // A fresh machine within one test.
     void Restart() {

@@ -189,23 +189,23 @@ std::string WarningLine(int kept) {
 
 // Every name the scan keeps is whole, in DOS's order, and the slots after
 // the last one kept are empty; when names are left out, one more would not
-// have fitted, and the warning line says how many are kept.
+// have fitted with its slot, and the warning line says how many are kept.
 void ExpectKeptWhole(const std::vector<std::string>& names, const std::string& output) {
-    ASSERT_LE(FileCount, int16_t(names.size()));
-    for (int16_t k = 1; k <= FileCount; ++k)
+    ASSERT_LE(FileCount, names.size());
+    for (uint16_t k = 1; k <= FileCount; ++k)
         ASSERT_EQ(Str(SlotOf(NameTable, uint16_t(k))), names[k - 1]) << "slot " << k;
     for (uint16_t k = uint16_t(FileCount + 1); k <= NameTable.Count; ++k)
         ASSERT_EQ(SlotOf(NameTable, k).Length, 0) << "slot " << k;
-    EXPECT_EQ(CapturedPath.Length, CaptureLimit) << "the path's block is whole";
+    EXPECT_TRUE(CapturedPath.Position < StoreStart() || CapturedPath.Position >= StoreStart() + StoreSize)
+        << "the path's block is not the store's";
     EXPECT_EQ(FoundName.Length, 0);
     std::string want = CountLine(int(names.size()));
-    if (FileCount < int16_t(names.size())) {
+    if (FileCount < names.size()) {
         want += WarningLine(FileCount);
         CompactStore();
-        if (FileCount < NameTable.Count) {
-            // The next name, as FoundName and in its slot.
-            EXPECT_LT(FreeBytes, 2 * (names[FileCount].size() + 2)) << "one more name would have fitted";
-        }
+        // The next name with its slot and OwnerWord, while FoundName holds
+        // it twice.
+        EXPECT_LT(FreeBytes, 6 + names[FileCount].size() + 2 + 2 * 15) << "one more name would have fitted";
     }
     EXPECT_EQ(output, want);
     EXPECT_TRUE(StoreIsConsistent());
@@ -234,17 +234,18 @@ TEST_F(ScanTest, KeepsEveryNameTheStoreHolds) {
         for (const std::string& n : names) (*dos)->AddFile("C:\\MISSION\\" + n, "x");
         Scan("C");
         ASSERT_FALSE(exited) << Output();
-        EXPECT_EQ(NameTable.Count, c.names) << "a slot for every name found";
+        EXPECT_EQ(NameTable.Count, c.all ? c.names : FileCount) << "a slot for every name kept";
         EXPECT_EQ(FileCount == c.names, c.all) << FileCount;
         ExpectKeptWhole(names, Output());
     }
 }
 
-// The table needs 4n + 2 bytes: when the store cannot give that many for
-// every name found, the table is made for as many as the store can fill
-// with names of 12 characters, and those are kept.
+// The table needs 4n + 2 bytes: when the store cannot hold every name found
+// with its slot, the table is made for as many as it can, and those are
+// kept. More files never leave fewer names kept.
 TEST_F(ScanTest, TableForAsManyAsTheStoreCanFill) {
-    for (int files : {494, 600, 2000}) {
+    uint16_t keptBefore = 0;
+    for (int files : {110, 120, 494, 600, 2000, 5000}) {
         SCOPED_TRACE(files);
         Boot();
         std::vector<std::string> names;
@@ -255,12 +256,14 @@ TEST_F(ScanTest, TableForAsManyAsTheStoreCanFill) {
         EXPECT_GT(NameTable.Count, 0);
         EXPECT_LT(NameTable.Count, files);
         EXPECT_EQ(FileCount, NameTable.Count) << "every slot filled";
+        EXPECT_GE(FileCount, keptBefore) << "fewer names kept for more files";
+        keptBefore = FileCount;
         ExpectKeptWhole(names, Output());
     }
 }
 
-// The fill pass stops at the first name that does not fit whole; shorter
-// names after it are not taken either.
+// Names are kept from the first on, up to the first that does not fit;
+// shorter names after it are not taken either.
 TEST_F(ScanTest, FillStopsAtTheFirstNameThatDoesNotFitWhole) {
     Boot();
     std::vector<std::string> names;
@@ -269,8 +272,8 @@ TEST_F(ScanTest, FillStopsAtTheFirstNameThatDoesNotFitWhole) {
     for (const std::string& n : names) (*dos)->AddFile("C:\\MISSION\\" + n, "x");
     Scan("C");
     ASSERT_FALSE(exited) << Output();
-    EXPECT_EQ(NameTable.Count, 120);
     EXPECT_LT(FileCount, 110);
+    EXPECT_EQ(NameTable.Count, FileCount);
     ExpectKeptWhole(names, Output());
 }
 

@@ -537,53 +537,6 @@ TEST_F(StoreTest, ReserveTableTakesTheTopOfTheFreeSpace) {
     EXPECT_TRUE(StoreIsConsistent());
 }
 
-// The last compaction before going resident: the texts of transient
-// descriptors go, holes close, the tables come down onto the texts, and
-// every position, OwnerWord and table base refers to where the caller then
-// copies the bytes.
-TEST_F(StoreTest, PackStoreLaysTheKeptTextsOutForTheirNewPlace) {
-    AssignText(InstallerText, LIT("THE INSTALLER'S OWN"));
-    AssignText(V[0], LIT("KEPT"));
-    AssignText(V[1], LIT("GOES"));
-    ASSERT_TRUE(ReserveTable(TableA, 3));
-    ASSERT_TRUE(ReserveTable(TableB, 2));
-    AssignText(SlotOf(TableA, 1), LIT("A.QMF"));
-    AssignText(SlotOf(TableA, 3), LIT("THIRD.BRF"));
-    AssignText(SlotOf(TableB, 2), LIT("B"));
-    AssignText(V[1], EmptyText());                // a hole below the slots' texts
-    TextDescriptor& temp = ConcatText(LIT("A"), LIT("TEMPORARY"));
-    ASSERT_NE(temp.Length, 0);
-
-    const uint16_t to = uint16_t(StoreStart() + 0x4000);
-    const uint16_t length = PackStore(to, Host::TransientZone, Host::StoreZone);
-    EXPECT_EQ(InstallerText.Length, 0) << "a transient descriptor's text is not kept";
-    EXPECT_EQ(temp.Length, 0) << "nor a temporary";
-    // KEPT, A.QMF, THIRD.BRF and B with their OwnerWords, padding to an even
-    // place, the two tables.
-    const uint16_t texts = 6 + 7 + 11 + 3;
-    EXPECT_EQ(length, texts + 1 + 14 + 10);
-    memmove(SegPointer(to), SegPointer(StoreStart()), length);
-    memset(SegPointer(StoreStart()), 0xEE, length);  // nothing may be read from the old place
-
-    EXPECT_EQ(Str(V[0]), "KEPT");
-    EXPECT_EQ(Str(SlotOf(TableA, 1)), "A.QMF");
-    EXPECT_EQ(SlotOf(TableA, 2).Length, 0);
-    EXPECT_EQ(Str(SlotOf(TableA, 3)), "THIRD.BRF");
-    EXPECT_EQ(SlotOf(TableB, 1).Length, 0);
-    EXPECT_EQ(Str(SlotOf(TableB, 2)), "B");
-    for (const TextDescriptor* d : {&V[0], &SlotOf(TableA, 1), &SlotOf(TableA, 3), &SlotOf(TableB, 2)}) {
-        EXPECT_GE(d->Position, to);
-        EXPECT_LT(d->Position, to + length);
-        EXPECT_EQ(OwnerWordOf(*d), SegOffset(d)) << Str(*d);
-    }
-    const uint16_t top = uint16_t(to + length);
-    EXPECT_EQ(SegOffset(&SlotOf(TableA, 1)) % 2, 0);
-    EXPECT_EQ(TableA.Base, top - 14 - 4);
-    EXPECT_EQ(TableB.Base, top - 14 - 10 - 4);
-    EXPECT_EQ(WordAt(uint16_t(top - 2)), SegOffset(&TableA));
-    EXPECT_EQ(WordAt(uint16_t(top - 14 - 2)), SegOffset(&TableB));
-}
-
 TEST_F(StoreTest, ReserveTableRefusesWhatDoesNotFit) {
     struct Case {
         uint16_t free, hole, count;

@@ -1,6 +1,9 @@
 #include "support.h"
 #include <string.h>
+#include <algorithm>
 #include <sstream>
+#include "installer/installer.h"
+#include "redirector/redirect.h"
 #include "text/memaccess.h"
 
 namespace zt {
@@ -79,6 +82,45 @@ std::vector<std::string> Console::Lines() const {
         lines.push_back(all.substr(from, at - from));
     if (from < all.size()) lines.push_back(all.substr(from));
     return lines;
+}
+
+bool KeepNames(const std::vector<std::string>& names, uint16_t count, int16_t drive, uint16_t to) {
+    if (!ReserveTable(NameTable, uint16_t(names.size()))) {
+        ADD_FAILURE() << "no table for " << names.size() << " names";
+        return false;
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+        TextDescriptor& bytes = NewTempText(uint16_t(names[i].size()));
+        std::copy(names[i].begin(), names[i].end(), TextBytes(bytes));
+        TextDescriptor& slot = SlotOf(NameTable, uint16_t(i + 1));
+        AssignText(slot, bytes);
+        if (Str(slot) != names[i]) {
+            ADD_FAILURE() << "the store could not hold name " << i + 1;
+            return false;
+        }
+    }
+    FileCount = count;
+    DriveCode = drive;
+    PrepareCapture();
+    if (to == 0) to = uint16_t((StoreStart() + StoreSize + 15) & ~15u);
+    // DOS's part: one block, well clear of the program's segment.
+    constexpr uint16_t Block = 0x6000;
+    Host::SetInt21Handler([](Host::Registers& r) {
+        r.carry = r.ax >> 8 != 0x48 || r.bx > 0x1000;
+        r.ax = Block;
+    });
+    const bool built = BuildNameIndex(to);
+    Host::SetInt21Handler(nullptr);
+    if (!built || IndexBlock != Block) {
+        ADD_FAILURE() << "the index was not built";
+        return false;
+    }
+    if (uint32_t(to) + IndexLength > 0x10000) {
+        ADD_FAILURE() << "the index does not fit at " << to;
+        return false;
+    }
+    memcpy(SegPointer(to), Linear(Block, 0), IndexLength);
+    return true;
 }
 
 void HostTest::Reset() {

@@ -45,6 +45,13 @@ void Fill(TextDescriptor& var, uint16_t length, uint8_t fill = '#');
 // Makes the store hold exactly `free` obtainable bytes: `pad` takes the rest.
 void LeaveFree(TextDescriptor& pad, uint16_t free);
 
+// The installer's results the redirection uses: `names` in the NameTable,
+// the first `count` of them kept (FileCount), DriveCode, the capture block,
+// and the name index built and copied to `to` (0: just past the store),
+// where the resident search reads it. Replaces the INT 21h handler for the
+// while. False, with a test failure, when something did not fit.
+bool KeepNames(const std::vector<std::string>& names, uint16_t count, int16_t drive, uint16_t to = 0);
+
 // Writes to handle 1 seen by the fake DOS, one entry per 40h call.
 struct Console {
     std::vector<std::string> writes;

@@ -38,7 +38,7 @@ struct Decision {
     std::string captured;
     bool hit = false, written = false;
 };
-Decision Literally(uint16_t offset) {
+Decision Literally(uint16_t offset, const std::vector<std::string>& names) {
     Decision d;
     AssignText(LiteralPath, EmptyText());
     for (uint16_t i = 0; i < CaptureLimit; ++i) {
@@ -48,8 +48,8 @@ Decision Literally(uint16_t offset) {
     }
     AssignText(LiteralPath, UpperCase(LiteralPath));
     d.captured = Str(LiteralPath);
-    for (int16_t k = 1; k <= FileCount && !d.hit; ++k) {
-        const std::string name = Str(SlotOf(NameTable, uint16_t(k)));
+    for (uint16_t k = 1; k <= FileCount && !d.hit; ++k) {
+        const std::string& name = names[k - 1];
         d.hit = !d.captured.empty() && d.captured.find(name) != std::string::npos;
     }
     d.written = d.hit && PeekByte(uint16_t(offset + 1)) == ':';
@@ -128,19 +128,11 @@ TEST(CaptureEquivalence, InPlaceCaptureDecidesAsTheStoreWouldHave) {
         });
 
         const uint16_t count = uint16_t(1 + rng() % 100);
-        ASSERT_TRUE(ReserveTable(NameTable, count));
         std::vector<std::string> names;
         const bool emptyNames = rng() % 10 == 0;  // the empty name matches every non-empty path
-        for (uint16_t k = 1; k <= count; ++k) {
-            names.push_back(RandomName(rng, names, emptyNames));
-            TextDescriptor& bytes = NewTempText(uint16_t(names.back().size()));
-            std::copy(names.back().begin(), names.back().end(), TextBytes(bytes));
-            AssignText(SlotOf(NameTable, k), bytes);
-            ASSERT_EQ(Str(SlotOf(NameTable, k)), names.back());
-        }
-        FileCount = int16_t(rng() % 8 == 0 ? rng() % (count + 1) : count);
-        DriveCode = int16_t(rng() % 2 ? 'C' + rng() % 3 : int(rng() & 0xFFFF));
-        ASSERT_TRUE(PrepareCapture());
+        for (uint16_t k = 1; k <= count; ++k) names.push_back(RandomName(rng, names, emptyNames));
+        ASSERT_TRUE(zt::KeepNames(names, uint16_t(rng() % 8 == 0 ? rng() % (count + 1) : count),
+                                  int16_t(rng() % 2 ? 'C' + rng() % 3 : int(rng() & 0xFFFF))));
 
         for (uint32_t n = 0; n < paths; ++n, ++cases) {
             const std::string path = RandomPath(rng, names);
@@ -151,7 +143,7 @@ TEST(CaptureEquivalence, InPlaceCaptureDecidesAsTheStoreWouldHave) {
             longer += path.size() > CaptureLimit;
 
             SetPeekSegment(CallerSegment);
-            const Decision want = Literally(offset);
+            const Decision want = Literally(offset, names);
             SetPeekSegment();
             const size_t ends = std::min(path.find('\0'), path.size());
             ASSERT_EQ(want.captured.size(), std::min(ends, size_t(CaptureLimit))) << "the store cut the reference";

@@ -1,0 +1,152 @@
+// Builds the name index (redirector/nameindex.h) from the NameTable, in a
+// memory block of its own: the store may be full of names, and the index is
+// about as large. It is laid out for the place it will be copied to when the
+// program goes resident, past the private stack.
+#include "dos/dos.h"
+#include "installer/installer.h"
+#include "redirector/nameindex.h"
+#include "redirector/redirect.h"
+
+TRANSIENT_VAR(uint16_t, IndexBlock);
+TRANSIENT_VAR(uint16_t, IndexLength);
+
+namespace {
+
+using GroupArray = NameGroup[LongestName + 1];
+using CursorArray = uint16_t[LongestName + 1];
+
+}  // namespace
+
+// By name length: the groups as they will be kept, and where each group's
+// next name goes.
+TRANSIENT_VAR(GroupArray, Groups);
+TRANSIENT_VAR(CursorArray, NextName);
+TRANSIENT_VAR(uint16_t, IndexPlace);
+
+namespace {
+
+uint16_t Log2(uint16_t n) {
+    uint16_t k = 0;
+    while (n >>= 1) ++k;
+    return k;
+}
+
+// The block is written at the offsets the index will have.
+void Put8(uint16_t at, uint8_t value) { Machine::FarWrite8(IndexBlock, uint16_t(at - IndexPlace), value); }
+void Put16(uint16_t at, uint16_t value) { Machine::FarWrite16(IndexBlock, uint16_t(at - IndexPlace), value); }
+uint16_t Get16(uint16_t at) { return Machine::FarRead16(IndexBlock, uint16_t(at - IndexPlace)); }
+
+bool Filtered(const NameGroup& g) { return g.Filter != 0; }
+
+// Each group's names, filter and buckets in turn, after the group records;
+// where the index ends (past 0FFF0h: it does not fit in the segment).
+uint32_t Lay(uint16_t to, uint16_t groups) {
+    uint32_t at = to + uint32_t(groups) * NG_SIZE;
+    for (uint16_t l = 0; l <= LongestName; ++l) {
+        NameGroup& g = Groups[l];
+        if (g.Count == 0) continue;
+        g.Length = uint8_t(l);
+        g.Names = uint16_t(at);
+        at += uint32_t(g.Count) * l;
+        if (g.Count < IndexedFrom || l == 0) continue;  // the empty name: in any path
+        // 16 to 32 filter bits a name, at most 2^16; half a bucket to one a name.
+        const uint16_t k = Log2(g.Count);
+        const uint16_t m = k + 5 < 16 ? uint16_t(k + 5) : uint16_t(16);
+        at = (at + 3) & ~uint32_t(3);
+        g.Filter = uint16_t(at);
+        g.FilterShift = uint8_t(32 - m);
+        at += (uint32_t(1) << m) / 8;
+        g.Buckets = uint16_t(at);
+        g.BucketShift = uint8_t(32 - k);
+        at += ((uint32_t(1) << k) + 1) * 2;
+        uint32_t power = 1;
+        for (uint16_t i = 0; i < l; ++i) power *= WindowBase;
+        g.Power = power;
+    }
+    return at;
+}
+
+void SetFilterBit(const NameGroup& g, uint32_t h) {
+    const uint32_t bit = h >> g.FilterShift;
+    const uint16_t at = uint16_t(g.Filter + bit / 8);
+    Put8(at, uint8_t(Machine::FarRead8(IndexBlock, uint16_t(at - IndexPlace)) | 1 << (bit & 7)));
+}
+
+}  // namespace
+
+bool BuildNameIndex(uint16_t to) {
+    for (uint16_t l = 0; l <= LongestName; ++l) Groups[l] = NameGroup{};
+    for (uint16_t k = 1; k <= FileCount; ++k) {
+        const uint16_t l = SlotOf(NameTable, k).Length;
+        if (l <= LongestName) ++Groups[l].Count;
+    }
+    uint16_t groups = 0;
+    for (uint16_t l = 0; l <= LongestName; ++l) groups = uint16_t(groups + (Groups[l].Count != 0));
+
+    const uint32_t end = Lay(to, groups);
+    if (end > 0xFFF0) return false;
+    IndexLength = uint16_t(end - to);
+    IndexPlace = to;
+    // A block of one paragraph at the least, even for no names: the keep
+    // step gives it back either way.
+    IndexBlock = Dos::AllocateBlock(uint16_t(IndexLength / 16 + 1));
+    if (IndexBlock == 0) return false;
+    for (uint16_t i = 0; i < IndexLength; i = uint16_t(i + 2)) Machine::FarWrite16(IndexBlock, i, 0);
+
+    // Bucket sizes (each in the next bucket's word) and filter bits.
+    for (uint16_t k = 1; k <= FileCount; ++k) {
+        const TextDescriptor& name = SlotOf(NameTable, k);
+        const NameGroup& g = Groups[name.Length];
+        if (!Filtered(g)) continue;
+        const uint32_t h = WindowHash(TextBytes(name), name.Length);
+        const uint16_t next = uint16_t(g.Buckets + 2 * ((h >> g.BucketShift) + 1));
+        Put16(next, uint16_t(Get16(next) + 1));
+        SetFilterBit(g, h);
+        SetFilterBit(g, h * FilterMix);
+    }
+    // Each bucket's first name number, then the names in bucket order (the
+    // word of their bucket counting on), which leaves each word at the next
+    // bucket's start: the words move up one, and become offsets.
+    for (uint16_t l = 0; l <= LongestName; ++l) {
+        const NameGroup& g = Groups[l];
+        NextName[l] = g.Names;
+        if (!Filtered(g)) continue;
+        const uint16_t buckets = uint16_t(1u << (32 - g.BucketShift));
+        for (uint16_t b = 1; b <= buckets; ++b)
+            Put16(uint16_t(g.Buckets + 2 * b), uint16_t(Get16(uint16_t(g.Buckets + 2 * b)) +
+                                                        Get16(uint16_t(g.Buckets + 2 * (b - 1)))));
+    }
+    for (uint16_t k = 1; k <= FileCount; ++k) {
+        const TextDescriptor& name = SlotOf(NameTable, k);
+        const NameGroup& g = Groups[name.Length];
+        uint16_t at;
+        if (Filtered(g)) {
+            const uint16_t word = uint16_t(g.Buckets + 2 * (WindowHash(TextBytes(name), name.Length) >> g.BucketShift));
+            const uint16_t number = Get16(word);
+            Put16(word, uint16_t(number + 1));
+            at = uint16_t(g.Names + number * name.Length);
+        } else {
+            at = NextName[name.Length];
+            NextName[name.Length] = uint16_t(at + name.Length);
+        }
+        for (uint16_t i = 0; i < name.Length; ++i) Put8(uint16_t(at + i), TextBytes(name)[i]);
+    }
+
+    uint16_t record = to;
+    for (uint16_t l = 0; l <= LongestName; ++l) {
+        const NameGroup& g = Groups[l];
+        if (g.Count == 0) continue;
+        if (Filtered(g)) {
+            const uint16_t buckets = uint16_t(1u << (32 - g.BucketShift));
+            for (uint16_t b = buckets; b > 0; --b)
+                Put16(uint16_t(g.Buckets + 2 * b),
+                      uint16_t(g.Names + Get16(uint16_t(g.Buckets + 2 * (b - 1))) * l));
+            Put16(g.Buckets, g.Names);
+        }
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&g);
+        for (uint16_t i = 0; i < NG_SIZE; ++i) Put8(uint16_t(record + i), bytes[i]);
+        record = uint16_t(record + NG_SIZE);
+    }
+    KeptNames = IndexRecord{groups, to};
+    return true;
+}
