@@ -57,7 +57,7 @@ uint32_t Lay(uint16_t to, uint16_t groups) {
         g.FilterShift = uint8_t(32 - m);
         at += (uint32_t(1) << m) / 8;
         g.Buckets = uint16_t(at);
-        g.BucketShift = uint8_t(32 - k);
+        g.BucketShift = uint8_t(m - k);
         at += ((uint32_t(1) << k) + 1) * 2;
         uint32_t power = 1;
         for (uint16_t i = 0; i < l; ++i) power *= WindowBase;
@@ -66,10 +66,12 @@ uint32_t Lay(uint16_t to, uint16_t groups) {
     return at;
 }
 
-void SetFilterBit(const NameGroup& g, uint32_t h) {
-    const uint32_t bit = h >> g.FilterShift;
-    const uint16_t at = uint16_t(g.Filter + bit / 8);
-    Put8(at, uint8_t(Machine::FarRead8(IndexBlock, uint16_t(at - IndexPlace)) | 1 << (bit & 7)));
+// A name's filter bit, and its bucket.
+uint16_t FilterBit(const NameGroup& g, const TextDescriptor& name) {
+    return uint16_t(WindowHash(TextBytes(name), name.Length) >> g.FilterShift);
+}
+uint16_t BucketWord(const NameGroup& g, uint16_t bit) {
+    return uint16_t(g.Buckets + 2 * (bit >> g.BucketShift));
 }
 
 }  // namespace
@@ -98,11 +100,11 @@ bool BuildNameIndex(uint16_t to) {
         const TextDescriptor& name = SlotOf(NameTable, k);
         const NameGroup& g = Groups[name.Length];
         if (!Filtered(g)) continue;
-        const uint32_t h = WindowHash(TextBytes(name), name.Length);
-        const uint16_t next = uint16_t(g.Buckets + 2 * ((h >> g.BucketShift) + 1));
+        const uint16_t bit = FilterBit(g, name);
+        const uint16_t next = uint16_t(BucketWord(g, bit) + 2);
         Put16(next, uint16_t(Get16(next) + 1));
-        SetFilterBit(g, h);
-        SetFilterBit(g, h * FilterMix);
+        const uint16_t at = uint16_t(g.Filter + bit / 8);
+        Put8(at, uint8_t(Machine::FarRead8(IndexBlock, uint16_t(at - IndexPlace)) | 1 << (bit & 7)));
     }
     // Each bucket's first name number, then the names in bucket order (the
     // word of their bucket counting on), which leaves each word at the next
@@ -111,7 +113,7 @@ bool BuildNameIndex(uint16_t to) {
         const NameGroup& g = Groups[l];
         NextName[l] = g.Names;
         if (!Filtered(g)) continue;
-        const uint16_t buckets = uint16_t(1u << (32 - g.BucketShift));
+        const uint16_t buckets = uint16_t(1u << (32 - g.FilterShift - g.BucketShift));
         for (uint16_t b = 1; b <= buckets; ++b)
             Put16(uint16_t(g.Buckets + 2 * b), uint16_t(Get16(uint16_t(g.Buckets + 2 * b)) +
                                                         Get16(uint16_t(g.Buckets + 2 * (b - 1)))));
@@ -121,7 +123,7 @@ bool BuildNameIndex(uint16_t to) {
         const NameGroup& g = Groups[name.Length];
         uint16_t at;
         if (Filtered(g)) {
-            const uint16_t word = uint16_t(g.Buckets + 2 * (WindowHash(TextBytes(name), name.Length) >> g.BucketShift));
+            const uint16_t word = BucketWord(g, FilterBit(g, name));
             const uint16_t number = Get16(word);
             Put16(word, uint16_t(number + 1));
             at = uint16_t(g.Names + number * name.Length);
@@ -137,7 +139,7 @@ bool BuildNameIndex(uint16_t to) {
         const NameGroup& g = Groups[l];
         if (g.Count == 0) continue;
         if (Filtered(g)) {
-            const uint16_t buckets = uint16_t(1u << (32 - g.BucketShift));
+            const uint16_t buckets = uint16_t(1u << (32 - g.FilterShift - g.BucketShift));
             for (uint16_t b = buckets; b > 0; --b)
                 Put16(uint16_t(g.Buckets + 2 * b),
                       uint16_t(g.Names + Get16(uint16_t(g.Buckets + 2 * (b - 1))) * l));

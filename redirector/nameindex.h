@@ -14,27 +14,32 @@
  *   modulo 2^32. The hash of the window of L bytes at i is then
  *   P[i+L] - P[i] x Base^L, the same number a name of those L bytes hashes
  *   to, whatever the window's place.
- * - For a group of L-byte names, each of the path's 66 - L windows costs 9
- *   instructions: its hash, then one bit of the group's filter, picked by
- *   the hash's top bits. A name sets its bit, and a second bit picked by
- *   the hash times FilterMix. The filter has 16 to 32 bits a name, so a
- *   window that holds no name finds its first bit clear some 19 times in 20.
- * - Only when both bits are set are names compared: those of the window's
- *   bucket (the hash's top bits again, one or two names a bucket), byte by
+ * - For a group of L-byte names, each of the path's 66 - L windows costs
+ *   10 instructions: its hash, then one bit of the group's filter, picked
+ *   by the hash's top bits, which each name sets for its own hash. With 16
+ *   to 32 filter bits a name, a window that holds no name finds its bit
+ *   clear some 19 times in 20.
+ * - Only where the bit is set are names compared: those of the bit's
+ *   bucket (fewer top bits of the hash, one or two names a bucket), byte by
  *   byte. The bucket starts are the offsets of the group's names, which lie
  *   in bucket order.
  * - A length with few names (fewer than IndexedFrom) has no filter: its
  *   names are tried in turn against the path, as a plain search, which
  *   costs less than the windows for so few names and needs no filter bytes.
  *
- * So with N names of one length an open costs about 5 a path byte plus 9 a
- * window, whatever N; each further length adds 9 a window. Windows are
+ * So with N names of one length an open costs about 5 a path byte plus 10
+ * a window, whatever N; each further length adds 10 a window. Windows are
  * tried from the path's end, where the file name is, so a hit on the final
  * name comes first. The names' bytes, 2 to 4 filter bytes and 1 to 2 bucket
  * bytes a name make the resident cost: at most L + 6 bytes a name.
  *
- * The field offsets below are shared with the window scan in assembly
- * (redirector/windowscan.S); change both together. */
+ * The hash is a polynomial one modulo 2^32: every byte, the last one too,
+ * is multiplied by a power of the large odd Base, so names that differ in
+ * one byte differ in the top bits the filter and buckets use.
+ *
+ * The field offsets below are shared with the search in assembly
+ * (redirector/namesearch.S; its host twin is namesearch_host.cpp); change
+ * both together. */
 #ifndef ZOT_REDIRECTOR_NAMEINDEX_H
 #define ZOT_REDIRECTOR_NAMEINDEX_H
 
@@ -45,11 +50,10 @@
 #define NG_BUCKETS 10       /* offset of the bucket starts, 2^k + 1 words */
 #define NG_LENGTH 12
 #define NG_FILTER_SHIFT 13  /* 32 - log2 of the filter's bits */
-#define NG_BUCKET_SHIFT 14  /* 32 - k */
+#define NG_BUCKET_SHIFT 14  /* from a filter bit's number to its bucket's */
 #define NG_SIZE 16
 
 #define WINDOW_BASE 0x9E3779B1
-#define FILTER_MIX 0x85EBCA6B
 
 #ifndef __ASSEMBLER__
 #include <stddef.h>
@@ -86,7 +90,6 @@ struct IndexRecord {
 RESIDENT_EXTERN(IndexRecord, KeptNames);
 
 constexpr uint32_t WindowBase = WINDOW_BASE;
-constexpr uint32_t FilterMix = FILTER_MIX;
 // The longest name a directory search gives (8.3 and its dot, and a byte to
 // spare).
 constexpr uint16_t LongestName = 13;
@@ -101,8 +104,9 @@ inline uint32_t WindowHash(const uint8_t* bytes, uint16_t length) {
     return h;
 }
 
-// Whether any kept name occurs in the `length` bytes at `path`.
-bool HoldsKeptName(const uint8_t* path, uint16_t length);
+// Whether any kept name occurs in the `length` bytes at `path`: the
+// resident search (redirector/namesearch.S).
+extern "C" bool HoldsKeptName(const uint8_t* path, uint16_t length);
 #endif
 
 #endif

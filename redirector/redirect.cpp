@@ -7,6 +7,7 @@
 #include "redirector/tone.h"
 #include "text/memaccess.h"
 
+RESIDENT_VAR(IndexRecord, KeptNames);
 RESIDENT_VAR(uint16_t, FileCount);
 RESIDENT_VAR(int16_t, DriveCode);
 RESIDENT_VAR(TextDescriptor, CapturedPath);
@@ -35,8 +36,9 @@ __attribute__((noinline, noclone)) RESIDENT_CODE void RedirectOpen(uint32_t path
     CapturePath(uint16_t(pathOffset));
     // Only a drive-qualified path ("X:...") is redirected: rewriting the
     // first byte of a relative path could never reach the install drive.
-    if (HoldsKeptName(TextBytes(CapturedPath), CapturedPath.Length) &&
-        PeekByte(uint16_t(pathOffset + 1)) == ':') {
+    // A path of one byte or none holds no colon there, nor any name.
+    const uint16_t length = CapturedPath.Length;
+    if (length >= 2 && CapturedBytes[1] == ':' && HoldsKeptName(CapturedBytes, length)) {
         PokeByte(uint16_t(pathOffset), DriveCode);
         PlayTone(800, 1);
     }
