@@ -5,7 +5,6 @@
 #include "installer/messages.h"
 #include "installer/startup.h"
 #include "resident/hookblock.h"
-#include "resident/layout.h"
 #include "resident/residency.h"
 #include "text/console.h"
 
@@ -67,12 +66,8 @@ void InstallationControl() {
     }
 
     MissionScan();
-    if (!BuildNameIndex(ResidentTextsOffset())) {
-        PrintLine(LIT(MSG_NO_MEMORY));
-        ExitProgram();
-    }
 
     Hook.InterruptNumber = 0x21;
     HookInterrupt(Hook);
-    GoResident(ProgramTitle, IndexBlock, IndexLength);
+    GoResident(ProgramTitle, FarAddress{IndexBase, IndexBlock}, IndexLength);
 }

@@ -8,6 +8,7 @@
 #include "redirector/redirect.h"
 
 TRANSIENT_VAR(uint16_t, IndexBlock);
+TRANSIENT_VAR(uint16_t, IndexBase);
 TRANSIENT_VAR(uint16_t, IndexLength);
 
 namespace {
@@ -31,10 +32,12 @@ uint16_t Log2(uint16_t n) {
     return k;
 }
 
-// The block is written at the offsets the index will have.
-void Put8(uint16_t at, uint8_t value) { Machine::FarWrite8(IndexBlock, uint16_t(at - IndexPlace), value); }
-void Put16(uint16_t at, uint16_t value) { Machine::FarWrite16(IndexBlock, uint16_t(at - IndexPlace), value); }
-uint16_t Get16(uint16_t at) { return Machine::FarRead16(IndexBlock, uint16_t(at - IndexPlace)); }
+// The index is written by the offsets it will have.
+uint16_t Built(uint16_t at) { return uint16_t(at - IndexPlace + IndexBase); }
+void Put8(uint16_t at, uint8_t value) { Machine::FarWrite8(IndexBlock, Built(at), value); }
+uint16_t Get8(uint16_t at) { return Machine::FarRead8(IndexBlock, Built(at)); }
+void Put16(uint16_t at, uint16_t value) { Machine::FarWrite16(IndexBlock, Built(at), value); }
+uint16_t Get16(uint16_t at) { return Machine::FarRead16(IndexBlock, Built(at)); }
 
 bool Filtered(const NameGroup& g) { return g.Filter != 0; }
 
@@ -74,26 +77,50 @@ uint16_t BucketWord(const NameGroup& g, uint16_t bit) {
     return uint16_t(g.Buckets + 2 * (bit >> g.BucketShift));
 }
 
-}  // namespace
-
-bool BuildNameIndex(uint16_t to) {
+// The groups of names 1 to FileCount, laid out from `to`; the number of
+// groups, and IndexLength (false: past the segment).
+bool LayIndex(uint16_t to, uint16_t& groups) {
     for (uint16_t l = 0; l <= LongestName; ++l) Groups[l] = NameGroup{};
     for (uint16_t k = 1; k <= FileCount; ++k) {
         const uint16_t l = SlotOf(NameTable, k).Length;
         if (l <= LongestName) ++Groups[l].Count;
     }
-    uint16_t groups = 0;
+    groups = 0;
     for (uint16_t l = 0; l <= LongestName; ++l) groups = uint16_t(groups + (Groups[l].Count != 0));
-
     const uint32_t end = Lay(to, groups);
-    if (end > 0xFFF0) return false;
     IndexLength = uint16_t(end - to);
+    return end <= 0xFFF0;
+}
+
+}  // namespace
+
+bool BuildNameIndex(uint16_t to) {
+    uint16_t groups;
+    if (!LayIndex(to, groups)) return false;
     IndexPlace = to;
+    IndexBase = 0;
     // A block of one paragraph at the least, even for no names: the keep
     // step gives it back either way.
     IndexBlock = Dos::AllocateBlock(uint16_t(IndexLength / 16 + 1));
-    if (IndexBlock == 0) return false;
-    for (uint16_t i = 0; i < IndexLength; i = uint16_t(i + 2)) Machine::FarWrite16(IndexBlock, i, 0);
+    if (IndexBlock == 0) {
+        // DOS has no block to spare (the program loaded high into a small
+        // one, say): the index goes into the store's free room, and names
+        // are given up from the last on until it fits there.
+        IndexBlock = Machine::DataSegment();
+        for (;;) {
+            CompactStore();
+            if (IndexLength <= FreeBytes) break;
+            if (FileCount == 0) return false;
+            // Each name given up frees its text and its part of the index,
+            // 7 bytes and more.
+            uint16_t drop = uint16_t((IndexLength - FreeBytes) / 32 + 1);
+            if (drop > FileCount) drop = FileCount;
+            for (; drop != 0; --drop) ReleaseText(SlotOf(NameTable, FileCount--));
+            LayIndex(to, groups);
+        }
+        IndexBase = uint16_t(StoreStart() + UsedBytes);
+    }
+    for (uint16_t i = 0; i < IndexLength; ++i) Machine::FarWrite8(IndexBlock, uint16_t(IndexBase + i), 0);
 
     // Bucket sizes (each in the next bucket's word) and filter bits.
     for (uint16_t k = 1; k <= FileCount; ++k) {
@@ -104,7 +131,7 @@ bool BuildNameIndex(uint16_t to) {
         const uint16_t next = uint16_t(BucketWord(g, bit) + 2);
         Put16(next, uint16_t(Get16(next) + 1));
         const uint16_t at = uint16_t(g.Filter + bit / 8);
-        Put8(at, uint8_t(Machine::FarRead8(IndexBlock, uint16_t(at - IndexPlace)) | 1 << (bit & 7)));
+        Put8(at, uint8_t(Get8(at) | 1 << (bit & 7)));
     }
     // Each bucket's first name number, then the names in bucket order (the
     // word of their bucket counting on), which leaves each word at the next

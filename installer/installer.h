@@ -13,16 +13,20 @@ void InstallationControl();
 // The names found, slots 1 to FileCount: the scan's result, from which the
 // resident index is built.
 TRANSIENT_EXTERN(TableRecord, NameTable);
-// The built index: its block's segment and its length in bytes.
+// The built index: at IndexBlock:IndexBase (a block of its own, or the
+// store's free room), IndexLength bytes.
 TRANSIENT_EXTERN(uint16_t, IndexBlock);
+TRANSIENT_EXTERN(uint16_t, IndexBase);
 TRANSIENT_EXTERN(uint16_t, IndexLength);
 
-// The mission scan: returns with NameTable, FileCount and DriveCode built,
-// or ends the run with the error and the help text.
+// The mission scan: returns with NameTable, FileCount, DriveCode and the
+// name index built, or ends the run with the error and the help text, or
+// with the memory message.
 void MissionScan();
-// Builds the index of the kept names in a block of its own (IndexBlock),
-// laid out for offset `to`, and records it in KeptNames; false when DOS has
-// no block for it.
+// Builds the index of the kept names, laid out for offset `to`, and records
+// it in KeptNames. In a block DOS gives for it, else in the store's free
+// room, for which names are given up from the last (FileCount drops);
+// false when not even no names fit.
 bool BuildNameIndex(uint16_t to);
 const TextDescriptor& DirFirst(const TextDescriptor& pattern);
 const TextDescriptor& DirNext();

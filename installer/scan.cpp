@@ -3,9 +3,11 @@
 // against. Only names are read; no file is opened.
 #include "dos/dos.h"
 #include "installer/installer.h"
+#include "installer/messages.h"
 #include "installer/startup.h"
 #include "platform/libc.h"
 #include "redirector/redirect.h"
+#include "resident/layout.h"
 #include "text/console.h"
 
 TRANSIENT_VAR(TableRecord, NameTable);
@@ -134,6 +136,10 @@ void MissionScan() {
     }
     AssignText(FoundName, EmptyText());
 
+    if (!BuildNameIndex(ResidentTextsOffset())) {
+        PrintLine(LIT(MSG_NO_MEMORY));
+        ExitProgram();
+    }
     if (FileCount < found) {
         PrintText(LIT("Warning -> only"));
         PrintCount(FileCount);

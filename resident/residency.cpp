@@ -9,10 +9,12 @@ TRANSIENT_VAR(uint16_t, BlockCursor);
 RESIDENT_VAR(uint16_t, KeptSize);
 
 // The last step of going resident (resident/keep.S on DOS): copies the kept
-// bytes from block:0 to `to`, frees the block, asks DOS to keep
-// `paragraphs`, and should DOS refuse, takes the program off the vector,
-// closes the gate, spoils the signature and ends the run with 255.
-extern "C" [[noreturn]] void MoveAndKeep(uint16_t block, uint16_t to, uint16_t length, uint16_t paragraphs);
+// bytes from block:from to `to`, frees the block unless it is the
+// program's own, opens the gate, asks DOS to keep `paragraphs`, and should
+// DOS refuse, takes the program off the vector, closes the gate, spoils the
+// signature and ends the run with 255.
+extern "C" [[noreturn]] void MoveAndKeep(uint16_t block, uint16_t from, uint16_t to, uint16_t length,
+                                         uint16_t paragraphs);
 
 namespace {
 
@@ -98,7 +100,7 @@ bool NextBlock() {
     return true;
 }
 
-void GoResident(const TextDescriptor& text, uint16_t keptBlock, uint16_t length) {
+void GoResident(const TextDescriptor& text, FarAddress kept, uint16_t length) {
     uint16_t n = SignatureLength(text);
     CopyForward(Signature.Bytes, TextBytes(text), n);
     InvertFirstWord(Signature.Bytes);
@@ -106,14 +108,14 @@ void GoResident(const TextDescriptor& text, uint16_t keptBlock, uint16_t length)
     // stack; the store and the installer's texts are given up.
     const uint16_t to = ResidentTextsOffset();
     KeptSize = uint16_t((uint32_t(to) + length + 15) / 16);
-    ResidentMark = 0xFFFF;
-    MoveAndKeep(keptBlock, to, length, KeptSize);
+    MoveAndKeep(kept.Segment, kept.Offset, to, length, KeptSize);
 }
 
 #if defined(ZOT_HOST)
-extern "C" void MoveAndKeep(uint16_t block, uint16_t to, uint16_t length, uint16_t paragraphs) {
-    for (uint16_t i = 0; i < length; ++i) SegPointer(to)[i] = Machine::FarRead8(block, i);
-    Dos::FreeBlock(block);
+extern "C" void MoveAndKeep(uint16_t block, uint16_t from, uint16_t to, uint16_t length, uint16_t paragraphs) {
+    for (uint16_t i = 0; i < length; ++i) SegPointer(to)[i] = Machine::FarRead8(block, uint16_t(from + i));
+    if (block != Machine::DataSegment()) Dos::FreeBlock(block);
+    ResidentMark = 0xFFFF;
     Dos::KeepProcess(0, paragraphs);
     uint16_t self = 0;
     UnhookResident(Hook, self);

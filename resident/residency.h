@@ -2,6 +2,7 @@
 // All of it runs in the installer run, never at interrupt time.
 #pragma once
 #include <stdint.h>
+#include "platform/machine.h"
 #include "resident/hookblock.h"
 #include "text/text.h"
 
@@ -10,12 +11,12 @@ TRANSIENT_EXTERN(uint16_t, BlockCursor);
 // copy only if it has exactly this size.
 RESIDENT_EXTERN(uint16_t, KeptSize);
 
-// Stores the signature, copies the `length` kept bytes at keptBlock:0 (the
-// name index) just past the private stack, gives their block back, opens
-// the entry gate and asks DOS to keep the PSP up to their end. Should DOS
-// refuse, the vector is put back, the signature spoilt and the run ends with
-// exit code 255.
-[[noreturn]] void GoResident(const TextDescriptor& text, uint16_t keptBlock, uint16_t length);
+// Stores the signature, copies the `length` kept bytes at `kept` (the name
+// index) just past the private stack, gives their block back if it is not
+// the program's own, opens the entry gate and asks DOS to keep the PSP up to
+// their end. Should DOS refuse, the vector is put back, the signature
+// spoilt and the run ends with exit code 255.
+[[noreturn]] void GoResident(const TextDescriptor& text, FarAddress kept, uint16_t length);
 
 // The data segment of the first resident copy whose stored signature
 // matches text and whose memory is still its own; 0 for none.
