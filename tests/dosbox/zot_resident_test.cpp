@@ -246,6 +246,37 @@ TEST(ZotResident, BeepLastsOneTickLengthWhateverTheGameMadeOfTheTimer) {
   EXPECT_EQ(f["BEEP"], "0");
 }
 
+// Runs of 20 redirected opens, with timer channel 0 as the BIOS left it,
+// after one single-byte read of port 40h (then again in a later program
+// that reads nothing), in mode 2 with low byte only at reload 200, and in
+// mode 2 at reload 60. Each beep lasts one tick length (T timer interrupts,
+// 65,536 / reload) and at most half a tick length more, so the run's
+// interrupts number at least 20 T and at most 1.5 x 20 T + 2.
+TEST(ZotResident, EveryBeepLastsATickLengthWhateverChannelZeroHolds) {
+  REQUIRE_ZOT_AND_CLIENTS();
+  constexpr unsigned kOpens = 20;
+  struct Case {
+    const char* way;
+    unsigned reload;  // 65536 for the BIOS's
+  } cases[] = {{"BIOS", 65536}, {"READ", 65536}, {"BIOS", 65536}, {"L200", 200}, {"W60", 60}};
+  dosbox::Scenario s = mission_session();
+  s.timeout(std::chrono::milliseconds(60000)).run("ZOT C");
+  for (const Case& c : cases)
+    s.run(std::string("BEEPRUN ") + c.way + " " + std::to_string(kOpens) + " E:\\MISSION\\M01.QMF");
+  dosbox::Result r = s.execute();
+  ASSERT_TRUE(r.finished) << r.describe();
+  ASSERT_EQ(r.step(0).out, kInstalled) << r.describe();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(std::to_string(i) + " " + c.way);
+    auto f = dosbox::parse_fields(r.step(1 + i).out);
+    EXPECT_EQ(f["REDIRECTED"], std::to_string(kOpens)) << r.step(1 + i).out;
+    const double perTick = 65536.0 / c.reload, irqs = std::stod(f["IRQS"]);
+    EXPECT_GE(irqs, kOpens * perTick) << r.step(1 + i).out;
+    EXPECT_LE(irqs, 1.5 * kOpens * perTick + 2) << r.step(1 + i).out;
+  }
+}
+
 // Long runs of opens: 2000 of a plain name and 200 of a kept one, each of
 // which beeps one BIOS tick length (55 ms).
 TEST(ZotResident, ThousandsOfOpensAllLandAndKeepRegisters) {
