@@ -28,15 +28,18 @@ RESIDENT_CODE void PlayTone(uint16_t frequency, int16_t duration) {
 
     // The tone times itself on channel 2, whatever runs channel 0. In mode 3
     // the count runs down by two a clock and starts again at `count` every
-    // half-wave, which lasts count / 2 clocks (1,487 at 800 Hz: 744 and
-    // 743); a restart shows as a count above the one read before. Each
-    // restart seen between two reads is worth `count` half clocks, and the
-    // wait ends once they make up the duration's 2 x 65,536: at 800 Hz
-    // after 89 half-waves, 66,172 clocks. A poll that comes a half-wave late
-    // misses a restart, which only makes the tone longer.
+    // half-wave, about count / 2 clocks (at 800 Hz the count is 1,487 and
+    // the half-waves 744 and 743 clocks); a restart shows as a count above
+    // the one read before. Each restart seen between two reads is worth
+    // `count` half clocks, and the wait ends once they make up 2 x 65,536
+    // a tick length: at 800 Hz after 89 half-waves, 66,172 clocks. A poll
+    // that comes a half-wave late misses a restart, which only makes the
+    // tone longer.
     uint16_t ticks = uint16_t(duration);
     if (duration < 0) ticks = uint16_t(-ticks);
     if (ticks != 0) {
+        // One short of the total, which for 32,768 ticks needs 33 bits: the
+        // borrow comes when the restarts reach the total.
         uint32_t left = (uint32_t(ticks) << 17) - 1;
         uint16_t last = count;
         uint8_t still = 0;
