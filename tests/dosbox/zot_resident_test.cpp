@@ -150,6 +150,48 @@ INSTANTIATE_TEST_SUITE_P(Kept, ZotMemory,
                            return std::to_string(i.param.names) + (i.param.high ? "NamesHigh" : "NamesLow");
                          });
 
+// The manual's cure for a folder changed after `ZOT C`, at the game's
+// prompt (D:, the CD) with ZOT.COM in C:\ and not on the PATH. A kept file
+// deleted from C:\MISSION stays kept: its open still goes to C: and fails
+// (error 2), so the CD's copy cannot be read either. `zot /u` at D: finds
+// no ZOT; `C:\ZOT /U` and `C:\ZOT C` there read the folder again, and the
+// CD's file opens, while the file still on C: is still served.
+TEST(ZotResident, AFileDeletedAfterInstallFailsOnCUntilZotReadsTheFolderAgain) {
+  REQUIRE_ZOT_AND_CLIENTS();
+  std::ifstream com(dosbox::zot_com_path(), std::ios::binary);
+  ASSERT_TRUE(com) << dosbox::zot_com_path();
+  dosbox::Files c = dosbox::mission_files({"M01.QMF", "M01.BRF"}, "HD");
+  c["ZOT.COM"] = std::string{std::istreambuf_iterator<char>(com), std::istreambuf_iterator<char>()};
+  dosbox::Result r = dosbox::Scenario()
+                         .mount('C', c)
+                         .cdrom('D', dosbox::mission_files({"M01.QMF", "M01.BRF"}, "CD"))
+                         .with_zot(false)
+                         .run("ZOT C")                         // 0, at C:\ as [autoexec] does
+                         .shell("D:")                          // 1
+                         .run("OPENTEST D:\\MISSION\\M01.QMF")  // 2
+                         .shell("DEL C:\\MISSION\\M01.QMF")     // 3
+                         .run("OPENTEST D:\\MISSION\\M01.QMF")  // 4
+                         .run("zot /u")                        // 5
+                         .run("C:\\ZOT /U")                    // 6
+                         .run("C:\\ZOT C")                     // 7
+                         .run("OPENTEST D:\\MISSION\\M01.QMF")  // 8
+                         .run("OPENTEST D:\\MISSION\\M01.BRF")  // 9
+                         .execute();
+  ASSERT_TRUE(r.finished) << r.describe();
+
+  EXPECT_EQ(r.step(0).out, screen({" 2  found in C:\\MISSION\\*.*"})) << r.describe();
+  zot_checks::expect_open(r, {2, "C:\\MISSION\\M01.QMF", "HD:M01.QMF"});
+  auto f = dosbox::parse_fields(r.step(4).out);
+  EXPECT_EQ(f["PATH"], "C:\\MISSION\\M01.QMF") << r.describe();
+  EXPECT_EQ(f["OPEN"], "ERR 2");
+  EXPECT_EQ(f["REGS"], "OK");
+  EXPECT_NE(r.step(5).out.find("Illegal command: zot."), std::string::npos) << r.describe();
+  EXPECT_EQ(r.step(6).out, screen({"ZOT removed"})) << r.describe();
+  EXPECT_EQ(r.step(7).out, screen({" 1  found in C:\\MISSION\\*.*"})) << r.describe();
+  zot_checks::expect_open(r, {8, "D:\\MISSION\\M01.QMF", "CD:M01.QMF"});
+  zot_checks::expect_open(r, {9, "C:\\MISSION\\M01.BRF", "HD:M01.BRF"});
+}
+
 // Where ZOT's SignatureArea lies in its image, from the linker map beside
 // ZOT.COM; nullopt without one.
 std::optional<unsigned long> signature_offset() {
