@@ -75,7 +75,7 @@ bench: deps
 	@$(HOSTDIR)/tests/bench/zot_bench
 
 dist: dos
-	@sh scripts/dist.sh $(BUILD)/ZOT.ZIP
+	@sh scripts/dist.sh $(BUILD)/release/ZOT.ZIP
 
 clean:
 	rm -rf $(BUILD)

@@ -30,6 +30,7 @@ uint16_t FarCopyUpperCase(uint16_t seg, uint16_t off, uint8_t* to, uint16_t limi
 uint8_t PortIn(uint16_t port);
 void PortOut(uint16_t port, uint8_t value);
 void IoDelay();
+uint16_t LatchedTimerCount(uint8_t latch, uint16_t port);
 void DisableInterrupts();
 void EnableInterrupts();
 uint16_t DataSegment();

@@ -1,5 +1,8 @@
 #!/bin/sh
-# Builds the distribution archive, laid out as a FreeDOS package:
+# Builds the release: the distribution archive ZOT.ZIP and, beside it, the
+# program ZOT.COM and the manual ZOT.TXT as plain files (for a DOS without
+# an unzip tool, and to read first). The archive is laid out as a FreeDOS
+# package:
 #
 #   APPINFO/ZOT.LSM          package description (LSM)
 #   BIN/ZOT.COM              the program, exactly build/ZOT.COM
@@ -8,7 +11,10 @@
 #   SOURCE/ZOT/SOURCES.ZIP   the source tree (long names live in here, so
 #                            every name in the package itself is 8.3)
 #
-# Usage: scripts/dist.sh [OUT.ZIP]      (default build/ZOT.ZIP)
+# Usage: scripts/dist.sh [OUT.ZIP]      (default build/release/ZOT.ZIP)
+# ZOT.COM and ZOT.TXT go into OUT.ZIP's directory: the same bytes as
+# BIN/ZOT.COM and DOC/ZOT/ZOT.TXT in the archive. The report names all three
+# with their sizes and SHA-256.
 # ZOT_COM names the program to pack (default build/ZOT.COM, built with
 # `make dos` when missing). SOURCE_DATE_EPOCH overrides the source's time.
 #
@@ -19,13 +25,13 @@
 #   and time that dist/origin.txt lists. Every SOURCES.ZIP holds that file,
 #   written here, so the archive built there is the one it came from.
 #
-# The archive is reproducible: every timestamp is the source's time, file
+# The release is reproducible: every timestamp is the source's time, file
 # modes are 644 or 755 as recorded, names are sorted, zip's extra fields and
 # directory entries are left out, and TZ is UTC (zip stores local DOS time).
 set -eu
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd -P)
-OUT=${1:-$ROOT/build/ZOT.ZIP}
+OUT=${1:-$ROOT/build/release/ZOT.ZIP}
 COM=${ZOT_COM:-$ROOT/build/ZOT.COM}
 ORIGIN=dist/origin.txt
 export TZ=UTC LC_ALL=C
@@ -143,5 +149,19 @@ chmod 644 "$PKG"/APPINFO/* "$PKG"/BIN/* "$PKG"/DOC/ZOT/* "$PKG"/SOURCE/ZOT/*
 (cd "$PKG" && find . -type f | sed 's|^\./||') > "$WORK/pkg.lst"
 zip_tree "$PKG" "$WORK/pkg.lst" "$WORK/ZOT.ZIP"
 
+# The plain release files beside the archive, dated and moded alike.
+DIR=$(dirname "$OUT")
+for f in BIN/ZOT.COM DOC/ZOT/ZOT.TXT; do
+  cp -p "$PKG/$f" "$WORK/$(basename "$f").new"
+done
 mv -f "$WORK/ZOT.ZIP" "$OUT"
-echo "$(basename "$OUT"): ZOT $VERSION, $(stat -c %s "$OUT") bytes, $(sha256sum "$OUT" | cut -c1-16), from $(echo "$COMMIT" | cut -c1-7) ($DATE)"
+for f in ZOT.COM ZOT.TXT; do
+  mv -f "$WORK/$f.new" "$DIR/$f"
+done
+
+# The report: where the release is, then one line a release file.
+echo "release in $DIR:"
+FROM="from $(echo "$COMMIT" | cut -c1-7) ($DATE)"
+for f in "$OUT" "$DIR/ZOT.COM" "$DIR/ZOT.TXT"; do
+  echo "$(basename "$f"): ZOT $VERSION, $(stat -c %s "$f") bytes, SHA-256 $(sha256sum "$f" | cut -d' ' -f1), $FROM"
+done

@@ -67,6 +67,18 @@ ALWAYS_INLINE uint8_t PortIn(uint16_t port) {
 ALWAYS_INLINE void PortOut(uint16_t port, uint8_t value) {
     asm volatile("outb %0, %w1" :: "a"(value), "Nd"(port));
 }
+// One 8254 counter's count: the latch command `latch` (a constant) to port
+// 43h, then the low and the high byte from the counter's `port`, with
+// interrupts held off from the latch to the second read so that no
+// handler's own access to the timer comes in between; interrupts are
+// enabled afterwards.
+ALWAYS_INLINE uint16_t LatchedTimerCount(uint8_t latch, uint16_t port) {
+    uint16_t v;
+    asm volatile("movb %2, %%al\n\tcli\n\toutb %%al, $0x43\n\tinb %w1, %%al\n\tmovb %%al, %%ah\n\t"
+                 "inb %w1, %%al\n\tsti\n\txchgb %%al, %%ah"
+                 : "=a"(v) : "Nd"(port), "i"(latch) : "memory");
+    return v;
+}
 // I/O recovery time between two accesses to the same device.
 ALWAYS_INLINE void IoDelay() { asm volatile("jmp 1f\n1:\tjmp 2f\n2:"); }
 ALWAYS_INLINE void DisableInterrupts() { asm volatile("cli" ::: "memory"); }

@@ -81,6 +81,14 @@ void PortOut(uint16_t port, uint8_t value) {
     if (Host::g_portOut) Host::g_portOut(port, value);
 }
 void IoDelay() {}
+uint16_t LatchedTimerCount(uint8_t latch, uint16_t port) {
+    DisableInterrupts();
+    PortOut(0x43, latch);
+    const uint8_t low = PortIn(port);
+    const uint8_t high = PortIn(port);
+    EnableInterrupts();
+    return uint16_t(high << 8 | low);
+}
 void DisableInterrupts() { Host::g_interrupts = false; }
 void EnableInterrupts() { Host::g_interrupts = true; }
 uint16_t DataSegment() { return Host::ProgramSegment; }

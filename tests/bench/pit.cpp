@@ -2,15 +2,41 @@
 
 namespace bench {
 
+namespace {
+
+// Mode 3 as the data sheet has it, `t` clocks after the count `n` was
+// loaded: OUT high for the first half-wave, (n + 1) / 2 clocks, low for the
+// second, n / 2. Each half-wave starts at n; an odd count goes n - 1 on the
+// first clock of the high half and n - 3 on that of the low one, then down
+// by two a clock to 2 before the next half-wave.
+uint16_t SquareWave(uint32_t n, uint64_t t, bool* high = nullptr) {
+  const uint32_t phase = uint32_t(t % n), first = (n + 1) / 2;
+  const bool up = phase < first;
+  if (high) *high = up;
+  const uint32_t k = up ? phase : phase - first;
+  if (k == 0) return uint16_t(n);
+  return uint16_t((n & ~1u) - 2 * k + ((n & 1) && up ? 2 : 0));
+}
+
+}  // namespace
+
+bool Pit::Out(int ch, uint64_t clk) const {
+  const Channel& c = ch_[ch];
+  bool high = true;
+  if (c.mode == 3) SquareWave(c.reload, clk - c.start, &high);
+  return high;
+}
+
 uint16_t Pit::Count(int ch, uint64_t instr) const {
   const Channel& c = ch_[ch];
+  if (!c.counting) return c.held;
   if (ch == 2 && !(port61_ & 1)) return gateLowCount_;
   const uint64_t t = Clock(instr) - c.start;
   switch (c.mode) {
     case 0:  // counts down once, then wraps on through 0FFFFh
       return uint16_t(c.reload - t);
-    case 3:  // square wave: the count goes down by two per clock
-      return uint16_t(c.reload - ((2 * t) % c.reload));
+    case 3:
+      return SquareWave(c.reload, t);
     default:  // rate generator: reload .. 1
       return uint16_t(c.reload - (t % c.reload));
   }
@@ -21,9 +47,7 @@ uint8_t Pit::Read(uint16_t port, uint64_t instr) {
     // Bit 4 toggles with memory refresh (every ~15 us, 18 clocks); bit 5 is
     // channel 2's output.
     const uint64_t clk = Clock(instr);
-    const Channel& c = ch_[2];
-    const uint64_t t = clk - c.start;
-    const bool out2 = (port61_ & 1) && (t % c.reload) < c.reload / 2;
+    const bool out2 = (port61_ & 1) && Out(2, clk);
     return uint8_t((port61_ & 0x0F) | ((clk / 18) & 1 ? 0x10 : 0) | (out2 ? 0x20 : 0));
   }
   if (port < 0x40 || port > 0x42) return 0xFF;
@@ -41,6 +65,8 @@ uint8_t Pit::Read(uint16_t port, uint64_t instr) {
     out = uint8_t(v >> 8);
     c.latched = false;
   } else {
+    // One pointer for latched and live reads alike; a latch is released by
+    // the read of its high byte.
     out = c.readHigh ? uint8_t(v >> 8) : uint8_t(v);
     if (c.readHigh) c.latched = false;
     c.readHigh = !c.readHigh;
@@ -68,12 +94,9 @@ void Pit::Write(uint16_t port, uint8_t value, uint64_t instr) {
         if (!(value & 0x20) && !c.latched) {
           c.latch = Count(ch, instr);
           c.latched = true;
-          c.readHigh = false;
         }
         if (!(value & 0x10) && !c.statusLatched) {
-          const uint64_t t = Clock(instr) - c.start;
-          const bool out = c.mode != 3 || t % c.reload < c.reload / 2;
-          c.status = uint8_t((out ? 0x80 : 0) | c.access << 4 | c.mode << 1);
+          c.status = uint8_t((Out(ch, Clock(instr)) ? 0x80 : 0) | c.access << 4 | c.mode << 1);
           c.statusLatched = true;
         }
       }
@@ -81,14 +104,16 @@ void Pit::Write(uint16_t port, uint8_t value, uint64_t instr) {
     }
     Channel& c = ch_[sel];
     const uint8_t access = (value >> 4) & 3;
-    if (access == 0) {  // counter latch command
+    if (access == 0) {  // counter latch command: the read pointer stays
       if (!c.latched) {
         c.latch = Count(sel, instr);
         c.latched = true;
-        c.readHigh = false;
       }
       return;
     }
+    // A control word: the counter stops until its new count is written.
+    c.held = Count(sel, instr);
+    c.counting = false;
     c.access = access;
     c.mode = (value >> 1) & 7;
     if (c.mode > 5) c.mode -= 4;
@@ -100,6 +125,9 @@ void Pit::Write(uint16_t port, uint8_t value, uint64_t instr) {
   auto load = [&](uint16_t v) {
     c.reload = v ? v : 0x10000;
     c.start = Clock(instr);
+    c.counting = true;
+    // With its gate low, channel 2 holds the count it was given.
+    if (&c == &ch_[2] && !(port61_ & 1)) gateLowCount_ = uint16_t(c.reload);
   };
   if (c.access == 1) {
     load(value);

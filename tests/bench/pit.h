@@ -1,8 +1,15 @@
 // 8253/8254 programmable interval timer and the port 61h speaker bits, as
 // far as programs on a PC use them: channel 0 as a readable down-counter
 // (latch command, or the 8254's read-back of counts and status), channel 2
-// as the speaker's tone generator. Time is the bench's instruction
-// count divided by instructions-per-clock.
+// as the speaker's tone generator, gated by port 61h bit 0. Time is the
+// bench's instruction count divided by instructions-per-clock.
+//
+// Where the data sheet leaves it open, the model does what DOSBox does:
+// each counter has one read byte pointer, shared by latched and live reads,
+// that only a control word for that counter puts back on the low byte; a
+// latch command leaves it where it is. After one single-byte read of a
+// counter in low-then-high access, every later latched pair comes back
+// byte-swapped.
 #pragma once
 
 #include <cstdint>
@@ -25,11 +32,13 @@ class Pit {
     uint8_t mode = 3;
     uint8_t access = 3;         // 1 low, 2 high, 3 low then high
     bool writeHigh = false;     // next data write is the high byte
-    bool readHigh = false;
+    bool readHigh = false;      // the read byte pointer
     bool latched = false;
     uint16_t latch = 0;
     bool statusLatched = false;  // read-back status, read before the count
     uint8_t status = 0;
+    bool counting = true;       // false from a control word until its count
+    uint16_t held = 0;          // the count read while not counting
     uint64_t start = 0;         // clock the count (re)started at
     uint8_t pendingLow = 0;
   };
@@ -51,6 +60,7 @@ class Pit {
 
  private:
   uint64_t Clock(uint64_t instr) const { return instr * clocksPer_ / perClock_; }
+  bool Out(int ch, uint64_t clk) const;
 
   uint32_t perClock_;
   uint32_t clocksPer_;

@@ -233,6 +233,54 @@ TEST(Bench, PersonaRewritesPushf) {
   }
 }
 
+// The 8254 model where the data sheet leaves it open does what DOSBox does:
+// one read byte pointer per counter that a latch command leaves alone, so a
+// single stray read turns every later latched pair around until a control
+// word for that counter comes.
+TEST(PitModel, OneReadPointerThatALatchLeavesAlone) {
+  Pit pit;
+  uint64_t t = 1000;
+  auto latchedPair = [&](int ch) {
+    pit.Write(0x43, uint8_t(ch << 6), t);
+    const uint8_t first = pit.Read(uint16_t(0x40 + ch), t);
+    const uint8_t second = pit.Read(uint16_t(0x40 + ch), t);
+    return uint16_t(second << 8 | first);
+  };
+  const uint16_t count = pit.Count(0, t);  // mode 3 from 65536: 2 a clock
+  EXPECT_EQ(count, uint16_t(0x10000 - 2 * t));
+  EXPECT_EQ(latchedPair(0), count);
+  pit.Read(0x40, t);  // one stray byte
+  const uint16_t swapped = latchedPair(0);
+  EXPECT_EQ(swapped, uint16_t(count << 8 | count >> 8));
+  EXPECT_EQ(latchedPair(0), swapped) << "and stays so";
+  pit.Write(0x43, 0x36, t);  // a control word puts the pointer back
+  pit.Write(0x40, 0, t);
+  pit.Write(0x40, 0, t);
+  EXPECT_EQ(latchedPair(0), 0);
+}
+
+// Channel 2 in mode 3 at an odd count: half-waves of (n + 1) / 2 and
+// n / 2 clocks, each starting at n; the gate (61h bit 0) holds the count
+// while low and restarts it when it rises; after a control word the count
+// stands still until the new count comes.
+TEST(PitModel, ChannelTwoHalfWavesAndGate) {
+  Pit pit;
+  pit.Write(0x61, 0x01, 0);
+  pit.Write(0x43, 0xB6, 0);
+  pit.Write(0x42, 0xCF, 0);  // 1487
+  pit.Write(0x42, 0x05, 0);
+  struct { uint64_t t; uint16_t count; } want[] = {
+      {0, 1487}, {1, 1486}, {2, 1484}, {743, 2}, {744, 1487}, {745, 1484}, {1486, 2}, {1487, 1487}, {1488, 1486}};
+  for (const auto& w : want) EXPECT_EQ(pit.Count(2, w.t), w.count) << w.t;
+  pit.Write(0x61, 0x00, 800);
+  EXPECT_EQ(pit.Count(2, 5000), pit.Count(2, 800)) << "gate low: held";
+  pit.Write(0x61, 0x01, 5000);
+  EXPECT_EQ(pit.Count(2, 5000), 1487) << "gate up: restarted";
+  EXPECT_EQ(pit.Count(2, 5001), 1486);
+  pit.Write(0x43, 0xB6, 6000);
+  EXPECT_EQ(pit.Count(2, 9000), pit.Count(2, 6000)) << "no count yet";
+}
+
 TEST(LdMapTest, FindsSymbolsByNameAndSection) {
   const char* text =
       "Discarded input sections\n\n .comment       0x00000000       0x28 a.o\n\n"

@@ -231,6 +231,20 @@ int main() {
         "<= 1320 (wait excluded: " + N(h.wait) + ")");
   }
 
+  // The tone: PIT clocks (one an instruction) from ZOT's speaker-on write
+  // to its speaker-off write, with channel 0 as the BIOS left it and after
+  // a game's single-byte read of port 40h.
+  for (bool stray : {false, true}) {
+    Rig r(4, true);
+    if (stray) r.b.pit().Read(0x40, r.b.instructions());
+    Request(r.z(), 0x3D00, "E:\\MISSION\\M01.QMF");
+    uint64_t on = 0, off = 0;
+    for (const PortAccess& p : r.b.ports())
+      if (p.out && p.port == 0x61) ((p.value & 3) == 3 && !on ? on : off) = p.instr;
+    Row(stray ? "  after one single-byte read of port 40h" : "tone, 800 Hz, speaker on, PIT clocks",
+        N(off > on ? off - on : 0), ">= 65536, <= 98304 (1.5 tick lengths)");
+  }
+
   // The name index: misses and hits by names kept. The miss is E:\ and 63 Q
   // before the last kept name, so that the 65 bytes read hold none; the hit
   // is 65 bytes ending in the last kept name. The tone's wait is left out.

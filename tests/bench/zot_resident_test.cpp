@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -226,8 +227,8 @@ std::vector<Out> ToneOuts(const std::vector<PortAccess>& ports) {
       v.push_back({0x61, uint8_t(last61 >= 0 && x == (last61 | 3)     ? 1
                                  : last61 >= 0 && x == (last61 & 0xFC) ? 0
                                                                       : 0xEE)});
-    } else if (p.port == 0x42 || (p.port == 0x43 && p.value >> 6 == 2)) {
-      v.push_back({p.port, uint8_t(p.value)});  // not the wait's channel 0 commands
+    } else if (p.port == 0x42 || (p.port == 0x43 && p.value >> 6 == 2 && (p.value & 0x30))) {
+      v.push_back({p.port, uint8_t(p.value)});  // not the wait's latch commands
     }
   }
   return v;
@@ -269,41 +270,136 @@ TEST_F(ZotResident, OpenOfAKeptNameIsRedirectedWithATone) {
   EXPECT_FALSE(cr.final.carry());
 }
 
-// The tone lasts one BIOS tick length, 65,536 PIT clocks (one a bench
-// instruction here), on channel 0 as the BIOS sets it and as a game may
-// reprogram it, with the tick moving or stalled.
-TEST_F(ZotResident, ToneLastsOneTickLengthOnChannelZero) {
+// ZOT's tone in PIT clocks (one a bench instruction): from its speaker-on
+// write to port 61h to its last write there; 0 if it never sounded.
+uint64_t ToneClocks(const std::vector<PortAccess>& ports) {
+  uint64_t on = 0, off = 0;
+  for (const PortAccess& p : ports) {
+    if (!p.out || p.port != 0x61) continue;
+    if (!on && (p.value & 3) == 3) on = p.instr;
+    if (on) off = p.instr;
+  }
+  return off - on;
+}
+
+// Instructions from the start of a redirected open to its tone's speaker-on
+// write: the same for every open of the same path.
+uint64_t ToneStart(Bench& b, Zot& z) {
+  b.ClearObservations();
+  const uint64_t start = b.instructions();
+  z.Request([](Regs& r) {
+    r.set_ax(0x3D00);
+    r.set_dx(0x0800);
+  }, Asciz("E:\\MISSION\\M01.QMF"), 10'000'000);
+  for (const PortAccess& p : b.ports())
+    if (p.out && p.port == 0x61 && (p.value & 3) == 3) return p.instr - start;
+  return 0;
+}
+
+// The tone lasts one BIOS tick length, 65,536 PIT clocks, up to half a
+// tick length more, whatever a game has made of timer channel 0 (its rate,
+// mode, access, a stray read that leaves its byte pointer on the high
+// byte) or of channel 2, with the tick moving, stalled, or coming just
+// after the tone starts. Two opens each: the second is a later program's
+// that does nothing to the timer.
+TEST_F(ZotResident, ToneLastsOneTickLengthWhateverTheTimerRan) {
+  auto channel0 = [](uint8_t control, uint32_t reload) {
+    return [=](Bench& b) {
+      b.pit().Write(0x43, control, b.instructions());
+      b.pit().Write(0x40, uint8_t(reload), b.instructions());
+      if ((control & 0x30) == 0x30) b.pit().Write(0x40, uint8_t(reload >> 8), b.instructions());
+    };
+  };
   struct Case {
     const char* name;
-    uint8_t mode;
-    uint32_t reload;     // 0: 65536
-    uint64_t tickEvery;  // instructions per BIOS tick, 0 stalled
+    uint64_t tickEvery;  // instructions per IRQ 0, 0 stalled
+    std::function<void(Bench&)> game;
+    bool tickJustAfterStart = false;
   } cases[] = {
-      {"bios, tick stalled", 3, 0, 0},
-      {"bios, ticking", 3, 0, 65536},
-      {"20 per tick, mode 3", 3, 3277, 65536},
-      {"8 per tick, mode 2", 2, 8192, 8192},
+      {"bios, tick stalled", 0, nullptr},
+      {"bios, ticking", 65536, nullptr},
+      {"bios, a tick just after the tone starts", 0, nullptr, true},
+      {"20 per tick, mode 3", 65536, channel0(0x36, 3277)},
+      {"8 per tick, mode 2", 8192, channel0(0x34, 8192)},
+      {"mode 2, low byte only, reload 200", 200, channel0(0x14, 200)},
+      {"mode 2, reload 60", 60, channel0(0x34, 60)},
+      {"one single-byte read of port 40h", 65536, [](Bench& b) { b.pit().Read(0x40, b.instructions()); }},
+      {"channel 2 left low byte only, mode 0, read once", 65536,
+       [](Bench& b) {
+         b.pit().Write(0x43, 0x90, b.instructions());
+         b.pit().Write(0x42, 0x10, b.instructions());
+         b.pit().Read(0x42, b.instructions());
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Bench b;
     Zot z = Installed(b);
+    const uint64_t toneStart = ToneStart(b, z);
+    ASSERT_GT(toneStart, 0u);
     b.SetTickEvery(c.tickEvery);  // IRQ 0 through INT 08h, taken during the wait
-    b.pit().Write(0x43, uint8_t(0x30 | c.mode << 1), b.instructions());
-    b.pit().Write(0x40, uint8_t(c.reload), b.instructions());
-    b.pit().Write(0x40, uint8_t(c.reload >> 8), b.instructions());
+    if (c.game) c.game(b);
+    for (int open = 0; open < 2; ++open) {
+      SCOPED_TRACE(open);
+      b.ClearObservations();
+      if (c.tickJustAfterStart) b.InjectAtCount(b.instructions() + toneStart + 40, 0x08);
+      const uint32_t ticks = b.Ticks();
+      Bench::ClientRun cr = z.Request([](Regs& r) {
+        r.set_ax(0x3D00);
+        r.set_dx(0x0800);
+      }, Asciz("E:\\MISSION\\M01.QMF"), 10'000'000);
+      ASSERT_EQ(cr.result.stop, Stop::Returned) << cr.result.error;
+      EXPECT_FALSE(cr.final.carry());
+      EXPECT_FALSE(b.pit().SpeakerOn());
+      const uint64_t on = ToneClocks(b.ports());
+      if (c.tickJustAfterStart) EXPECT_EQ(b.Ticks(), ticks + 1);
+      if (c.tickEvery) EXPECT_GE(b.Ticks() - ticks, on / c.tickEvery) << "IRQ 0 taken during the wait";
+      EXPECT_GE(on, 65536u);
+      EXPECT_LE(on, 66172u + 400u) << "89 half-waves of 800 Hz, and the poll after the last";
+      EXPECT_EQ(std::count_if(b.ports().begin(), b.ports().end(), [](const PortAccess& p) { return p.port == 0x40; }), 0)
+          << "channel 0 is the game's";
+    }
+  }
+}
+
+// Another program that changes channel 2 or its gate during the tone (a
+// speaker driver in a timer handler) may make it shorter or longer, but
+// the wait ends within two tick lengths, also when channel 2 stops.
+TEST_F(ZotResident, ToneEndsWhenAnotherProgramTakesChannelTwo) {
+  constexpr uint16_t kHandlerSeg = 0x0050;
+  constexpr uint8_t kVector = 0x0F;  // IRQ 7
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> handler;  // runs 20,000 clocks into the tone, then IRET
+  } cases[] = {
+      {"gate dropped", {0xE4, 0x61, 0x24, 0xFE, 0xE6, 0x61}},                       // in al,61h; and al,FEh; out 61h,al
+      {"control word, no count: the count stands still", {0xB0, 0xB6, 0xE6, 0x43}},  // mov al,B6h; out 43h,al
+      {"its own lower note", {0xB0, 0xB6, 0xE6, 0x43, 0xB0, 0xA0, 0xE6, 0x42, 0xB0, 0x0F, 0xE6, 0x42}},
+      {"its own higher note", {0xB0, 0xB6, 0xE6, 0x43, 0xB0, 0xF4, 0xE6, 0x42, 0xB0, 0x01, 0xE6, 0x42}},
+      {"rate generator", {0xB0, 0xB4, 0xE6, 0x43, 0xB0, 0xE8, 0xE6, 0x42, 0xB0, 0x03, 0xE6, 0x42}},
+      {"one single-byte read of port 42h", {0xE4, 0x42}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench b;
+    Zot z = Installed(b);
+    const uint64_t toneStart = ToneStart(b, z);
+    std::vector<uint8_t> code = {0x50};  // push ax
+    code.insert(code.end(), c.handler.begin(), c.handler.end());
+    code.insert(code.end(), {0x58, 0xCF});  // pop ax; iret
+    b.dos().PokeBytes(Linear(kHandlerSeg, 0), code);
+    b.dos().SetVector(kVector, {0, kHandlerSeg});
     b.ClearObservations();
+    b.InjectAtCount(b.instructions() + toneStart + 20'000, kVector);
     Bench::ClientRun cr = z.Request([](Regs& r) {
       r.set_ax(0x3D00);
       r.set_dx(0x0800);
     }, Asciz("E:\\MISSION\\M01.QMF"), 10'000'000);
     ASSERT_EQ(cr.result.stop, Stop::Returned) << cr.result.error;
-    EXPECT_FALSE(cr.final.carry());
-    EXPECT_FALSE(b.pit().SpeakerOn());
-    ASSERT_EQ(b.pit().speaker().size(), 2u);
-    const uint64_t on = b.pit().speaker()[1].instr - b.pit().speaker()[0].instr;
-    EXPECT_GE(on, 65536u);
-    EXPECT_LE(on, 65536u + 2000u) << "one poll left out at each of up to 40 reloads";
+    EXPECT_EQ(b.pit().port61() & 3, 0) << "gate and speaker off";
+    const uint64_t on = ToneClocks(b.ports());
+    EXPECT_GT(on, 20'000u) << "the handler ran during the tone";
+    EXPECT_LE(on, 2u * 65536u);
   }
 }
 

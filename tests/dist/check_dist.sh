@@ -1,7 +1,8 @@
 #!/bin/sh
-# Builds the distribution archive twice and checks it: the package layout,
-# 8.3 names, DOS text files, the program, the LSM, fixed timestamps, identical
-# bytes from both builds, and dist/origin.txt in SOURCES.ZIP. (That the packed
+# Builds the release twice and checks it: the package layout, 8.3 names, DOS
+# text files, the program, the LSM, fixed timestamps, identical bytes from
+# both builds, dist/origin.txt in SOURCES.ZIP, the plain ZOT.COM and ZOT.TXT
+# beside the archive and the report that names all three. (That the packed
 # source rebuilds the same archive is check_rebuild.sh's job.)
 #
 # Usage: check_dist.sh REPO_ROOT ZOT_COM WORK_DIR
@@ -21,7 +22,8 @@ rm -rf "$WORK" && mkdir -p "$WORK/a" "$WORK/b" || die "cannot make $WORK"
 # The second build runs in another time zone, with another umask, and at
 # least 2 seconds later (a DOS file time's resolution), so any time, zone or
 # mode that leaks into the archive shows as a difference.
-ZOT_COM=$COM sh "$ROOT/scripts/dist.sh" "$WORK/a/ZOT.ZIP" || die "first build failed"
+ZOT_COM=$COM sh "$ROOT/scripts/dist.sh" "$WORK/a/ZOT.ZIP" > "$WORK/a.log" || die "first build failed"
+cat "$WORK/a.log"
 sleep 2
 (umask 077; TZ=Pacific/Kiritimati ZOT_COM=$COM sh "$ROOT/scripts/dist.sh" "$WORK/b/ZOT.ZIP") \
   || die "second build failed"
@@ -70,6 +72,22 @@ done
 # The program, byte for byte.
 unzip -p "$ZIP" BIN/ZOT.COM > "$WORK/ZOT.COM"
 cmp -s "$WORK/ZOT.COM" "$COM" || fail "BIN/ZOT.COM differs from $COM"
+
+# The plain release files beside the archive: the package's program and
+# manual byte for byte, the same from both builds, and each named in the
+# report with its size and SHA-256.
+for pair in ZOT.COM:BIN/ZOT.COM ZOT.TXT:DOC/ZOT/ZOT.TXT; do
+  plain=${pair%%:*} entry=${pair#*:}
+  [ -f "$WORK/a/$plain" ] || { fail "no $plain beside ZOT.ZIP"; continue; }
+  unzip -p "$ZIP" "$entry" | cmp -s - "$WORK/a/$plain" || fail "$plain differs from the package's $entry"
+  cmp -s "$WORK/a/$plain" "$WORK/b/$plain" || fail "two builds from the same commit give different ${plain}s"
+  [ "$(stat -c %a "$WORK/a/$plain")" = 644 ] && [ "$(stat -c %a "$WORK/b/$plain")" = 644 ] \
+    || fail "$plain is not mode 644"
+done
+for f in ZOT.ZIP ZOT.COM ZOT.TXT; do
+  want="$f: ZOT $(sh "$ROOT/scripts/version.sh"), $(stat -c %s "$WORK/a/$f") bytes, SHA-256 $(sha256sum < "$WORK/a/$f" | cut -d' ' -f1), "
+  grep -qF "$want" "$WORK/a.log" || fail "the report lacks '$want...'"
+done
 
 # Where the source came from: HEAD in a git checkout, dist/origin.txt in a
 # directory unpacked from SOURCES.ZIP.

@@ -1,8 +1,8 @@
 #!/bin/sh
 # The source in the package rebuilds the package: build ZOT.ZIP, unpack it,
 # unpack its SOURCE/ZOT/SOURCES.ZIP into a directory where git finds no
-# repository, run `make dist` there, and compare the two ZOT.ZIPs (and the
-# two ZOT.COMs) byte for byte.
+# repository, run `make dist` there, and compare the two releases (ZOT.ZIP,
+# ZOT.COM and ZOT.TXT, and the two builds of ZOT.COM) byte for byte.
 #
 # Usage: check_rebuild.sh REPO_ROOT ZOT_COM WORK_DIR
 set -u
@@ -35,11 +35,13 @@ failed=0
 fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
 cmp -s "$WORK/src/build/ZOT.COM" "$COM" \
   || fail "ZOT.COM built from SOURCES.ZIP differs from $COM (untracked or uncommitted-deleted sources?)"
-cmp -s "$WORK/src/build/ZOT.ZIP" "$WORK/ZOT.ZIP" || fail "ZOT.ZIP rebuilt from SOURCES.ZIP differs from the one it came from"
+for f in ZOT.ZIP ZOT.COM ZOT.TXT; do
+  cmp -s "$WORK/src/build/release/$f" "$WORK/$f" || fail "$f rebuilt from SOURCES.ZIP differs from the one it came from"
+done
 grep 'dist: note:' "$WORK/rebuild.log" && fail "make dist in the unpacked source saw changed files"
-first=$(grep '^ZOT.ZIP: ' "$WORK/first.log")
-again=$(grep '^ZOT.ZIP: ' "$WORK/rebuild.log")
-[ -n "$first" ] && [ "$first" = "$again" ] || fail "the reports differ: '$first' and '$again'"
+first=$(grep -E '^ZOT\.(ZIP|COM|TXT): ZOT ' "$WORK/first.log")
+again=$(grep -E '^ZOT\.(ZIP|COM|TXT): ZOT ' "$WORK/rebuild.log")
+[ "$(echo "$first" | wc -l)" = 3 ] && [ "$first" = "$again" ] || fail "the reports differ: '$first' and '$again'"
 
 [ "$failed" = 0 ] || { echo "$failed check(s) failed"; exit 1; }
-echo "rebuild OK: $again"
+echo "rebuild OK:"; echo "$again"

@@ -13,7 +13,8 @@ DOSBOX_CLIENT_BASE := $(DOSBOX_CLIENT_OBJ)/crt0.o $(DOSBOX_CLIENT_OBJ)/dosio.o
 
 DOS_CLIENTS += $(DOSBOX_CLIENT_OUT)/OPENTEST.COM $(DOSBOX_CLIENT_OUT)/HOOKER.COM \
                $(DOSBOX_CLIENT_OUT)/EXITWITH.COM $(DOSBOX_CLIENT_OUT)/OPENTIME.COM \
-               $(DOSBOX_CLIENT_OUT)/RUN.COM $(DOSBOX_CLIENT_OUT)/GAME.COM
+               $(DOSBOX_CLIENT_OUT)/RUN.COM $(DOSBOX_CLIENT_OUT)/GAME.COM \
+               $(DOSBOX_CLIENT_OUT)/BEEPRUN.COM
 
 .PHONY: dosbox-clients
 dosbox-clients: $(DOS_CLIENTS)
@@ -42,7 +43,13 @@ $(DOSBOX_CLIENT_OUT)/OPENTIME.COM: $(DOSBOX_CLIENT_BASE) $(DOSBOX_CLIENT_OBJ)/op
                                    $(DOSBOX_CLIENT_OBJ)/irq0.o $(DOSBOX_CLIENT_LD)
 	ld -m elf_i386 -T $(DOSBOX_CLIENT_LD) -o $@ $(filter %.o,$^)
 
-# RUN leaves out dosio: its image must stay small.
+$(DOSBOX_CLIENT_OUT)/BEEPRUN.COM: $(DOSBOX_CLIENT_BASE) $(DOSBOX_CLIENT_OBJ)/beeprun.o \
+                                  $(DOSBOX_CLIENT_OBJ)/irq0.o $(DOSBOX_CLIENT_LD)
+	ld -m elf_i386 -T $(DOSBOX_CLIENT_LD) -o $@ $(filter %.o,$^)
+
+# RUN leaves out dosio and stack alignment: its image must stay small,
+# shorter than ZOT's up to its signature.
+$(DOSBOX_CLIENT_OBJ)/run.o: DOSBOX_CLIENT_CXXFLAGS += -mpreferred-stack-boundary=2 -fomit-frame-pointer
 $(DOSBOX_CLIENT_OUT)/RUN.COM: $(DOSBOX_CLIENT_OBJ)/crt0.o $(DOSBOX_CLIENT_OBJ)/run.o \
                               $(DOSBOX_CLIENT_OBJ)/exec.o $(DOSBOX_CLIENT_LD)
 	ld -m elf_i386 -T $(DOSBOX_CLIENT_LD) -o $@ $(filter %.o,$^)

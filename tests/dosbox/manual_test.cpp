@@ -45,6 +45,7 @@ const Quote kQuotes[] = {
     {"CheckingClassic", Names("CLASSIC", 1), {"ZOT C"},
      {"No files found in C:\\MISSION\\*.* -> checking C:\\CLASSIC\\*.*"}},
     {"NoFiles", {}, {"ZOT C"}, {"Error -> no files found in C:\\CLASSIC\\*.*"}},
+    {"NoDrive", {}, {"ZOT"}, {"No files found in :\\MISSION\\*.* -> checking :\\CLASSIC\\*.*"}},
     {"AlreadyInstalled", Names("MISSION", 1), {"ZOT C", "ZOT C"}, {"ZOT already installed"}},
     {"Removed", Names("MISSION", 1), {"ZOT C", "ZOT /U"}, {"ZOT removed"}},
     {"NotInstalled", {}, {"ZOT /U"}, {"ZOT not installed"}},

@@ -150,6 +150,48 @@ INSTANTIATE_TEST_SUITE_P(Kept, ZotMemory,
                            return std::to_string(i.param.names) + (i.param.high ? "NamesHigh" : "NamesLow");
                          });
 
+// The manual's cure for a folder changed after `ZOT C`, at the game's
+// prompt (D:, the CD) with ZOT.COM in C:\ and not on the PATH. A kept file
+// deleted from C:\MISSION stays kept: its open still goes to C: and fails
+// (error 2), so the CD's copy cannot be read either. `zot /u` at D: finds
+// no ZOT; `C:\ZOT /U` and `C:\ZOT C` there read the folder again, and the
+// CD's file opens, while the file still on C: is still served.
+TEST(ZotResident, AFileDeletedAfterInstallFailsOnCUntilZotReadsTheFolderAgain) {
+  REQUIRE_ZOT_AND_CLIENTS();
+  std::ifstream com(dosbox::zot_com_path(), std::ios::binary);
+  ASSERT_TRUE(com) << dosbox::zot_com_path();
+  dosbox::Files c = dosbox::mission_files({"M01.QMF", "M01.BRF"}, "HD");
+  c["ZOT.COM"] = std::string{std::istreambuf_iterator<char>(com), std::istreambuf_iterator<char>()};
+  dosbox::Result r = dosbox::Scenario()
+                         .mount('C', c)
+                         .cdrom('D', dosbox::mission_files({"M01.QMF", "M01.BRF"}, "CD"))
+                         .with_zot(false)
+                         .run("ZOT C")                         // 0, at C:\ as [autoexec] does
+                         .shell("D:")                          // 1
+                         .run("OPENTEST D:\\MISSION\\M01.QMF")  // 2
+                         .shell("DEL C:\\MISSION\\M01.QMF")     // 3
+                         .run("OPENTEST D:\\MISSION\\M01.QMF")  // 4
+                         .run("zot /u")                        // 5
+                         .run("C:\\ZOT /U")                    // 6
+                         .run("C:\\ZOT C")                     // 7
+                         .run("OPENTEST D:\\MISSION\\M01.QMF")  // 8
+                         .run("OPENTEST D:\\MISSION\\M01.BRF")  // 9
+                         .execute();
+  ASSERT_TRUE(r.finished) << r.describe();
+
+  EXPECT_EQ(r.step(0).out, screen({" 2  found in C:\\MISSION\\*.*"})) << r.describe();
+  zot_checks::expect_open(r, {2, "C:\\MISSION\\M01.QMF", "HD:M01.QMF"});
+  auto f = dosbox::parse_fields(r.step(4).out);
+  EXPECT_EQ(f["PATH"], "C:\\MISSION\\M01.QMF") << r.describe();
+  EXPECT_EQ(f["OPEN"], "ERR 2");
+  EXPECT_EQ(f["REGS"], "OK");
+  EXPECT_NE(r.step(5).out.find("Illegal command: zot."), std::string::npos) << r.describe();
+  EXPECT_EQ(r.step(6).out, screen({"ZOT removed"})) << r.describe();
+  EXPECT_EQ(r.step(7).out, screen({" 1  found in C:\\MISSION\\*.*"})) << r.describe();
+  zot_checks::expect_open(r, {8, "D:\\MISSION\\M01.QMF", "CD:M01.QMF"});
+  zot_checks::expect_open(r, {9, "C:\\MISSION\\M01.BRF", "HD:M01.BRF"});
+}
+
 // Where ZOT's SignatureArea lies in its image, from the linker map beside
 // ZOT.COM; nullopt without one.
 std::optional<unsigned long> signature_offset() {
@@ -244,6 +286,37 @@ TEST(ZotResident, BeepLastsOneTickLengthWhateverTheGameMadeOfTheTimer) {
   auto f = dosbox::parse_fields(r.step(1 + std::size(cases)).out);
   EXPECT_EQ(f["OPEN"], "OK");
   EXPECT_EQ(f["BEEP"], "0");
+}
+
+// Runs of 20 redirected opens, with timer channel 0 as the BIOS left it,
+// after one single-byte read of port 40h (then again in a later program
+// that reads nothing), in mode 2 with low byte only at reload 200, and in
+// mode 2 at reload 60. Each beep lasts one tick length (T timer interrupts,
+// 65,536 / reload) and at most half a tick length more, so the run's
+// interrupts number at least 20 T and at most 1.5 x 20 T + 2.
+TEST(ZotResident, EveryBeepLastsATickLengthWhateverChannelZeroHolds) {
+  REQUIRE_ZOT_AND_CLIENTS();
+  constexpr unsigned kOpens = 20;
+  struct Case {
+    const char* way;
+    unsigned reload;  // 65536 for the BIOS's
+  } cases[] = {{"BIOS", 65536}, {"READ", 65536}, {"BIOS", 65536}, {"L200", 200}, {"W60", 60}};
+  dosbox::Scenario s = mission_session();
+  s.timeout(std::chrono::milliseconds(60000)).run("ZOT C");
+  for (const Case& c : cases)
+    s.run(std::string("BEEPRUN ") + c.way + " " + std::to_string(kOpens) + " E:\\MISSION\\M01.QMF");
+  dosbox::Result r = s.execute();
+  ASSERT_TRUE(r.finished) << r.describe();
+  ASSERT_EQ(r.step(0).out, kInstalled) << r.describe();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(std::to_string(i) + " " + c.way);
+    auto f = dosbox::parse_fields(r.step(1 + i).out);
+    EXPECT_EQ(f["REDIRECTED"], std::to_string(kOpens)) << r.step(1 + i).out;
+    const double perTick = 65536.0 / c.reload, irqs = std::stod(f["IRQS"]);
+    EXPECT_GE(irqs, kOpens * perTick) << r.step(1 + i).out;
+    EXPECT_LE(irqs, 1.5 * kOpens * perTick + 2) << r.step(1 + i).out;
+  }
 }
 
 // Long runs of opens: 2000 of a plain name and 200 of a kept one, each of

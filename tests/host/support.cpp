@@ -148,64 +148,92 @@ void HostTest::RecordConsole(Console& console) {
     });
 }
 
-uint16_t FakePit::Channel0() const {
-    const uint64_t n = reload ? reload : 0x10000;
-    if (mode == 3) {
-        const uint64_t half = (n + 1) / 2;
-        return uint16_t((n - 2 * (clock % half)) & ~1u);
+uint16_t FakePit::Channel2() const {
+    if (!counting || stopped) return held;
+    if (!(port61 & 1)) return held;
+    const uint64_t t = clock - start;
+    if (mode != 3) return uint16_t(reload - t % reload);
+    const uint32_t n = reload, phase = uint32_t(t % n), first = (n + 1) / 2;
+    const bool up = phase < first;
+    const uint32_t k = up ? phase : phase - first;
+    if (k == 0) return uint16_t(n);
+    return uint16_t((n & ~1u) - 2 * k + ((n & 1) && up ? 2 : 0));
+}
+
+void FakePit::Out(uint16_t port, uint8_t value) {
+    if (port == 0x61) {
+        const bool rises = !(port61 & 1) && (value & 1);
+        if ((port61 & 1) && !(value & 1)) held = Channel2();
+        port61 = value;
+        if (rises) start = clock;
+    } else if (port == 0x43 && value >> 6 == 2) {
+        if ((value & 0x30) == 0) {  // latch command: the read pointer stays
+            if (!latched) latch = Channel2();
+            latched = true;
+            return;
+        }
+        held = Channel2();
+        counting = false;
+        mode = uint8_t(value >> 1 & 7);
+        writeHigh = readHigh = latched = false;
+    } else if (port == 0x42) {
+        if (!writeHigh) {
+            pendingLow = value;
+            writeHigh = true;
+            return;
+        }
+        writeHigh = false;
+        reload = uint16_t(value << 8 | pendingLow);
+        if (reload == 0) reload = 0x10000;
+        start = clock;
+        counting = true;
+        if (!(port61 & 1)) held = uint16_t(reload);
     }
-    return uint16_t(n - clock % n);
+}
+
+uint8_t FakePit::In(uint16_t port) {
+    if (port == 0x61) return port61;
+    if (port != 0x42) return 0xFF;
+    const uint16_t v = latched ? latch : Channel2();
+    const bool high = readHigh;
+    if (high) latched = false;  // the high byte releases a latch
+    readHigh = !high;
+    return high ? uint8_t(v >> 8) : uint8_t(v);
 }
 
 void FakePit::Install() {
     Host::SetPortHandlers(
         [this](uint16_t port) -> uint8_t {
-            uint8_t value = 0xFF;
-            if (port == 0x61) {
-                value = port61;
-            } else if (port == 0x40 && statusLatched) {
-                value = uint8_t(0x30 | mode << 1);
-                statusLatched = false;
-            } else if (port == 0x40) {
-                value = readHigh ? uint8_t(latched >> 8) : uint8_t(latched);
-                readHigh = !readHigh;
-            }
-            log.push_back({false, port, value, Tick(), Host::InterruptsEnabled(), clock});
+            const uint8_t value = In(port);
+            log.push_back({false, port, value, Host::InterruptsEnabled(), clock});
             return value;
         },
         [this](uint16_t port, uint8_t value) {
-            if (port == 0x61) port61 = value;
-            if (port == 0x43 && value == 0x00) {
-                // A latch: the clock has run on by `step` since the last one.
-                const uint64_t n = reload ? reload : 0x10000;
-                const uint64_t before = clock;
-                clock += step;
-                latched = Channel0();
-                readHigh = false;
-                if (periodsPerTick != 0)
-                    *Linear(0x0040, 0x006C) += uint8_t(clock / (n * periodsPerTick) - before / (n * periodsPerTick));
-            }
-            if (port == 0x43 && (value & 0xF2) == 0xE2) statusLatched = true;
-            log.push_back({true, port, value, Tick(), Host::InterruptsEnabled(), clock});
+            const bool poll = port == 0x43 && value == 0x80;
+            if (poll) clock += step;
+            Out(port, value);
+            log.push_back({true, port, value, Host::InterruptsEnabled(), clock});
+            if (poll && onPoll) onPoll(*this);
         });
 }
 
 std::vector<FakePit::Event> FakePit::SpeakerEvents() const {
     std::vector<Event> events;
     for (const auto& e : log)
-        if (e.port == 0x42 || e.port == 0x61 || (e.port == 0x43 && e.value >> 6 == 2)) events.push_back(e);
+        if ((e.port == 0x42 && e.out) || e.port == 0x61 || (e.port == 0x43 && e.value >> 6 == 2 && (e.value & 0x30)))
+            events.push_back(e);
     return events;
 }
 
-int FakePit::Count(bool out, uint16_t port) const {
+int FakePit::Accesses(uint16_t port) const {
     int n = 0;
-    for (const auto& e : log) n += e.out == out && e.port == port;
+    for (const auto& e : log) n += e.port == port;
     return n;
 }
 
 int FakePit::Latches() const {
     int n = 0;
-    for (const auto& e : log) n += e.out && e.port == 0x43 && e.value == 0x00;
+    for (const auto& e : log) n += e.out && e.port == 0x43 && e.value == 0x80;
     return n;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <stdint.h>
+#include <functional>
 #include <string>
 #include <vector>
 #include "platform/host/host.h"
@@ -70,40 +71,56 @@ protected:
     void RecordConsole(Console& console);
 };
 
-// Timer channels 0 and 2, the speaker gate at 61h and the BIOS tick at
-// 0040:006C. The timer's clock runs `step` clocks on at every latch command
-// (a poll). Channel 0 counts down from `reload` (0 stands for 65536) in
-// `mode` 2 (one a clock, N..1) or 3 (two a clock, even values); the read-back
-// command gives its status. The tick byte advances every `periodsPerTick`
-// periods of channel 0, as a game's timer handler does that calls the BIOS
-// only every n-th interrupt (0: stalled).
+// Timer channel 2 and the speaker gate at 61h, as the tone sees them. The
+// timer's clock runs `step` clocks on at every latch command (a poll).
+// Channel 2 counts as the 8254 does: mode 3 in half-waves of (n + 1) / 2
+// and n / 2 clocks, each from n down by two, mode 2 from n down to 1. It
+// holds its count while its gate (61h bit 0) is low and starts again when
+// the gate rises, stands still from a control word to its count, and has
+// one read byte pointer that only a control word puts back on the low
+// byte. Stop() makes it read the same count again and again. `onPoll`
+// runs at every poll, after the clock moved: another program's doing.
+// Channel 0 is not modelled: every access to it is logged and reads FFh.
 struct FakePit {
     struct Event {
         bool out;
         uint16_t port;
         uint8_t value;
-        uint8_t tick;        // tick byte when the access happened
         bool interrupts;     // interrupt flag at that moment
         uint64_t clock;      // timer clocks so far
     };
     std::vector<Event> log;
     uint8_t port61 = 0xB0;   // bits the speaker code must keep
-    uint8_t mode = 3;
-    uint32_t reload = 0;
     uint32_t step = 12;
-    uint32_t periodsPerTick = 1;
     uint64_t clock = 0;
-    uint16_t latched = 0;
-    bool readHigh = false;
-    bool statusLatched = false;
+    bool stopped = false;
+    std::function<void(FakePit&)> onPoll;
+
+    // Channel 2.
+    uint8_t mode = 3;
+    uint32_t reload = 0x10000;
+    uint64_t start = 0;      // clock the count (re)started at
+    bool counting = true;
+    uint16_t held = 0;       // the count while not counting
+    bool writeHigh = false, readHigh = false, latched = false;
+    uint16_t latch = 0;
+    uint8_t pendingLow = 0;
 
     void Install();
-    uint8_t Tick() const { return *Linear(0x0040, 0x006C); }
-    uint16_t Channel0() const;  // the count at `clock`
-    // Accesses to channel 2 (42h, and 43h writes that select it) and to 61h.
+    uint16_t Channel2() const;  // the count at `clock`
+    void Stop() {
+        held = Channel2();
+        stopped = true;
+    }
+    // What another program does: port writes and reads that are not logged.
+    void Out(uint16_t port, uint8_t value);
+    uint8_t In(uint16_t port);
+
+    // Accesses to channel 2's data port, its control words (43h writes that
+    // select it, not latch commands) and 61h.
     std::vector<Event> SpeakerEvents() const;
-    int Count(bool out, uint16_t port) const;
-    int Latches() const;      // channel 0 latch commands
+    int Accesses(uint16_t port) const;
+    int Latches() const;      // channel 2 latch commands: the polls
     // Speaker-on writes (61h with bits 0 and 1 set).
     int TonesStarted() const;
     // Timer clocks from the first speaker-on write to the speaker-off write

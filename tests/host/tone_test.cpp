@@ -1,5 +1,5 @@
-// The tone: timer channel 2, the speaker gate, and the wait of one BIOS tick
-// length timed on channel 0, whatever a game has made of channel 0.
+// The tone: timer channel 2 makes the square wave and times it, port 61h
+// gates it to the speaker; channel 0 is never touched.
 #include "redirector/tone.h"
 #include "platform/machine.h"
 #include "support.h"
@@ -11,6 +11,8 @@ using Event = FakePit::Event;
 using Accesses = std::vector<std::pair<uint16_t, uint8_t>>;
 
 constexpr int64_t TickLength = 65536;
+// 89 half-waves of 800 Hz (count 1,487: 744 and 743 clocks).
+constexpr int64_t Beep = 66172;
 
 std::string Describe(const std::vector<Event>& events) {
     std::string s;
@@ -47,56 +49,52 @@ protected:
         pit.port61 = 0xB5;  // bit 0 already set, bit 2 and the high bits to keep
         pit.Install();
     }
-    // The most a wait may overrun a tick length: each reload of channel 0
-    // leaves out what ran on after it, up to one poll.
-    int64_t Slack(uint32_t reloads) const { return int64_t(reloads + 4) * pit.step; }
 };
 
 TEST_F(ToneTest, PlaysOneTickLengthAt800Hz) {
     PlayTone(800, 1);
     EXPECT_EQ(Of(pit.SpeakerEvents()), OneTone) << Describe(pit.SpeakerEvents());
-    EXPECT_GE(pit.OnClocks(), TickLength);
-    EXPECT_LE(pit.OnClocks(), TickLength + Slack(2));
+    EXPECT_GE(pit.OnClocks(), Beep);
+    EXPECT_LE(pit.OnClocks(), Beep + pit.step) << "ends at the poll after the 89th half-wave";
 
-    // Channel 0 is only read: its status once (read-back, one byte), then
-    // latches read low and high, each with interrupts held off. The wait is
-    // between the speaker's on and off.
+    // The wait is polls of channel 2 between the speaker's on and off: a
+    // latch command and two reads, low then high, each with interrupts
+    // held off. Channel 0 is not touched.
     size_t on = 0, off = 0;
-    int statusReads = 0;
     for (size_t i = 0; i < pit.log.size(); ++i) {
         const Event& e = pit.log[i];
-        if (e.out && e.port == 0x61 && (e.value & 3) == 3) on = i;
-        if (e.out && e.port == 0x61 && (e.value & 3) == 0) off = i;
-        if (!(e.out && e.port == 0x43 && e.value >> 6 != 2)) continue;
-        ASSERT_TRUE(e.value == 0x00 || e.value == 0xE2) << Describe({e});
-        statusReads += e.value == 0xE2;
-        const size_t reads = e.value == 0x00 ? 2 : 1;
-        ASSERT_LT(i + reads, pit.log.size());
+        if (e.out && e.port == 0x61) ((e.value & 3) == 3 ? on : off) = i;
+    }
+    for (size_t i = 0; i < pit.log.size(); ++i) {
+        const Event& e = pit.log[i];
+        if (!(e.out && e.port == 0x43 && e.value == 0x80)) continue;
+        EXPECT_GT(i, on);
+        ASSERT_LT(i + 2, off);
         EXPECT_FALSE(e.interrupts);
-        for (size_t k = 1; k <= reads; ++k) {
-            EXPECT_EQ(Of({pit.log[i + k]})[0].first, In(0x40));
+        for (size_t k = 1; k <= 2; ++k) {
+            EXPECT_EQ(Of({pit.log[i + k]})[0].first, In(0x42));
             EXPECT_FALSE(pit.log[i + k].interrupts);
         }
     }
-    EXPECT_EQ(statusReads, 1);
-    for (size_t i = 0; i < pit.log.size(); ++i)
-        if (pit.log[i].port == 0x40) {
-            EXPECT_GT(i, on);
-            EXPECT_LT(i, off);
-        }
+    EXPECT_GT(pit.Latches(), 89);
+    EXPECT_EQ(pit.Accesses(0x40), 0);
     EXPECT_TRUE(Host::InterruptsEnabled());
 }
 
-// A game that used channel 2 itself (low byte only, another mode) leaves the
-// next tone right: the mode comes before the count every time.
+// A game that used channel 2 itself (low byte only, another mode, a read
+// that left the byte pointer on the high byte) leaves the next tone right:
+// the mode comes before the count every time.
 TEST_F(ToneTest, EveryToneSetsTheModeBeforeTheCount) {
     PlayTone(800, 0);
-    Machine::PortOut(0x43, 0x90);
-    Machine::PortOut(0x42, 0x10);
+    pit.Out(0x43, 0x90);
+    pit.Out(0x42, 0x10);
+    pit.In(0x42);
     pit.log.clear();
     pit.port61 = 0xB5;
-    PlayTone(800, 0);
+    PlayTone(800, 1);
     EXPECT_EQ(Of(pit.SpeakerEvents()), OneTone) << Describe(pit.SpeakerEvents());
+    EXPECT_GE(pit.OnClocks(), Beep);
+    EXPECT_LE(pit.OnClocks(), Beep + pit.step);
 }
 
 TEST_F(ToneTest, ChannelTwoGetsTheDividedCount) {
@@ -149,66 +147,106 @@ TEST_F(ToneTest, WaitsTheGivenNumberOfTickLengths) {
         EXPECT_EQ(pit.TonesStarted(), 1);
         const int64_t waited = int64_t(pit.clock - pit.SpeakerEvents()[4].clock);
         EXPECT_GE(waited, c.lengths * TickLength);
-        EXPECT_LE(waited, c.lengths * (TickLength + Slack(2)));
+        EXPECT_LE(waited, c.lengths * Beep + pit.step);
         EXPECT_EQ(pit.port61, c.leftOn ? 0xB7 : 0xB4);
     }
 }
 
-// Games reprogram channel 0 to a multiple of the BIOS rate, in mode 2 or 3,
-// and call the BIOS tick only every n-th interrupt; a handler may keep the
-// tick from moving at all; an open may land just before a tick. The speaker
-// stays on for one tick length every time.
-TEST_F(ToneTest, LastsOneTickLengthWhateverChannelZeroRuns) {
+// However often the wait gets to poll (interrupt handlers take their
+// time between two polls), the tone lasts one tick length; with the gate
+// low before, it starts counting when the speaker goes on. Polls further
+// apart than a half-wave miss restarts, which only makes it longer.
+TEST_F(ToneTest, LastsOneTickLengthHoweverOftenItPolls) {
     struct Case {
-        const char* name;
-        uint8_t mode;
-        uint32_t periodsPerTick;  // the game's rate, in multiples of the BIOS rate
-        bool ticking;             // false: the tick byte never moves
-        bool justBeforeATick;
         uint32_t step;
-    } cases[] = {
-        {"bios", 3, 1, true, false, 12},
-        {"bios, just before a tick", 3, 1, true, true, 12},
-        {"2 per tick", 3, 2, true, false, 12},
-        {"8 per tick, mode 2", 2, 8, true, false, 12},
-        {"20 per tick", 3, 20, true, false, 12},
-        {"20 per tick, mode 2, just before a tick", 2, 20, true, true, 12},
-        {"20 per tick, slow polls", 3, 20, true, false, 60},
-        {"1 per tick, mode 2", 2, 1, true, false, 12},
-        {"tick stalled", 3, 1, false, false, 12},
-        {"tick stalled, 8 per tick, mode 2", 2, 8, false, false, 12},
-    };
+        uint8_t port61;
+    } cases[] = {{1, 0xB5}, {12, 0xB5}, {12, 0xB0}, {100, 0xB5}, {700, 0xB5}, {700, 0xB0}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(testing::Message() << c.step << " clocks a poll, 61h " << std::hex << int(c.port61));
         Fresh();
-        pit.mode = c.mode;
-        pit.reload = c.periodsPerTick == 1 ? 0 : (0x10000 + c.periodsPerTick / 2) / c.periodsPerTick;
-        pit.periodsPerTick = c.ticking ? c.periodsPerTick : 0;
         pit.step = c.step;
-        const uint64_t period = pit.reload ? pit.reload : 0x10000;
-        if (c.justBeforeATick) pit.clock = period * c.periodsPerTick - 50;
-        const uint8_t tick = pit.Tick();
+        pit.port61 = c.port61;
         PlayTone(800, 1);
         EXPECT_EQ(pit.port61 & 3, 0) << "the speaker is off";
-        EXPECT_GE(pit.OnClocks(), TickLength);
-        EXPECT_LE(pit.OnClocks(), TickLength + Slack(c.mode == 3 ? 2 * c.periodsPerTick : c.periodsPerTick));
-        EXPECT_EQ(pit.Tick() != tick, c.ticking);
-        EXPECT_TRUE(Host::InterruptsEnabled());
+        EXPECT_GE(pit.OnClocks(), Beep);
+        EXPECT_LE(pit.OnClocks(), Beep + c.step);
+        EXPECT_EQ(pit.Accesses(0x40), 0);
+    }
+    for (uint32_t step : {800, 1487, 3000}) {
+        SCOPED_TRACE(testing::Message() << step << " clocks a poll");
+        Fresh();
+        pit.step = step;
+        PlayTone(800, 1);
+        EXPECT_EQ(pit.port61 & 3, 0) << "the speaker is off";
+        EXPECT_GE(pit.OnClocks(), Beep);
     }
 }
 
-// A channel 0 that reads the same count poll after poll has stopped: the
-// wait gives up after a bounded number of reads.
-TEST_F(ToneTest, AStoppedChannelZeroEndsTheWait) {
-    for (uint8_t mode : {2, 3}) {
-        SCOPED_TRACE(int(mode));
-        Fresh();
-        pit.mode = mode;
-        pit.step = 0;
-        PlayTone(800, 1);
-        EXPECT_EQ(pit.port61 & 3, 0) << "the speaker is off";
-        EXPECT_GT(pit.Latches(), 0);
-        EXPECT_LE(pit.Latches(), 2 * 65536);
+// One tick length is promised at 800 Hz; at every other frequency the
+// tone still ends, after about one while the polls come within a
+// half-wave, later when they do not (65,535 Hz: 9 clocks).
+TEST_F(ToneTest, EndsAtEveryFrequency) {
+    for (uint16_t frequency : {37, 100, 440, 1000, 5000, 20000, 65535}) {
+        for (uint32_t step : {3, 12}) {
+            SCOPED_TRACE(testing::Message() << frequency << " Hz, " << step << " clocks a poll");
+            Fresh();
+            pit.step = step;
+            PlayTone(frequency, 1);
+            EXPECT_EQ(pit.port61 & 3, 0) << "the speaker is off";
+            const uint32_t halfWave = 1190000 / frequency / 2;
+            EXPECT_GE(pit.OnClocks(), TickLength);
+            if (step < halfWave) EXPECT_LE(pit.OnClocks(), TickLength + 2 * halfWave + step);
+        }
+    }
+}
+
+// Another program that changes channel 2 or its gate during the tone (a
+// speaker driver in a timer handler) may make it shorter or longer, but
+// the wait ends within two tick lengths, also when channel 2 stops.
+TEST_F(ToneTest, EndsWithinTwoTickLengthsWhateverAnotherProgramDoes) {
+    struct Case {
+        const char* name;
+        std::function<void(FakePit&)> meddle;
+    } cases[] = {
+        {"gate dropped", [](FakePit& p) { p.Out(0x61, uint8_t(p.port61 & ~1)); }},
+        {"the same count read again and again", [](FakePit& p) { p.Stop(); }},
+        {"a control word and no count", [](FakePit& p) { p.Out(0x43, 0xB6); }},
+        {"a lower note of its own", [](FakePit& p) {
+             p.Out(0x43, 0xB6);
+             p.Out(0x42, 0xA0);  // 4,000
+             p.Out(0x42, 0x0F);
+         }},
+        {"a higher note of its own", [](FakePit& p) {
+             p.Out(0x43, 0xB6);
+             p.Out(0x42, 0xF4);  // 500
+             p.Out(0x42, 0x01);
+         }},
+        {"rate generator at count 1,400", [](FakePit& p) {
+             p.Out(0x43, 0xB4);
+             p.Out(0x42, 0x78);
+             p.Out(0x42, 0x05);
+         }},
+        {"one single-byte read", [](FakePit& p) { p.In(0x42); }},
+        {"gate toggled", [](FakePit& p) {
+             p.Out(0x61, uint8_t(p.port61 & ~1));
+             p.Out(0x61, uint8_t(p.port61 | 1));
+         }},
+    };
+    for (int64_t at : {int64_t(12), int64_t(20000)}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << " at clock " << at);
+            Fresh();
+            bool done = false;
+            pit.onPoll = [&](FakePit& p) {
+                if (!done && int64_t(p.clock) >= at) c.meddle(p);
+                done = done || int64_t(p.clock) >= at;
+            };
+            PlayTone(800, 1);
+            EXPECT_EQ(pit.port61 & 3, 0) << "gate and speaker off";
+            EXPECT_GT(pit.OnClocks(), 0);
+            EXPECT_LE(pit.OnClocks(), 2 * TickLength);
+            EXPECT_TRUE(Host::InterruptsEnabled());
+        }
     }
 }
 

@@ -1,0 +1,67 @@
+#!/bin/sh
+# The manual the package ships (DOC/ZOT/ZOT.TXT in ZOT.ZIP) still tells a
+# player what each case of manual_cases.txt needs: the words that carry
+# the cure, in the section, and the entry of it, where a player looks.
+#
+# Usage: check_manual.sh REPO_ROOT ZOT_COM WORK_DIR [CASES]
+set -u
+[ $# = 3 ] || [ $# = 4 ] || { echo "usage: check_manual.sh REPO_ROOT ZOT_COM WORK_DIR [CASES]"; exit 2; }
+ROOT=$1 COM=$2 WORK=$3
+CASES=${4:-$(dirname "$0")/manual_cases.txt}
+export LC_ALL=C
+
+die() { echo "FAIL: $*"; exit 1; }
+[ -f "$COM" ] || die "$COM is missing: run make dos first"
+[ -f "$CASES" ] || die "$CASES is missing"
+command -v unzip >/dev/null || die "unzip is not installed (make deps)"
+rm -rf "$WORK" && mkdir -p "$WORK" || die "cannot make $WORK"
+
+ZOT_COM=$COM sh "$ROOT/scripts/dist.sh" "$WORK/ZOT.ZIP" > "$WORK/dist.log" 2>&1 \
+  || { cat "$WORK/dist.log"; die "building ZOT.ZIP failed"; }
+unzip -p "$WORK/ZOT.ZIP" DOC/ZOT/ZOT.TXT | tr -d '\r' > "$WORK/ZOT.TXT"
+[ -s "$WORK/ZOT.TXT" ] || die "ZOT.ZIP holds no DOC/ZOT/ZOT.TXT"
+
+# A section starts at a line "N. Title" underlined with dashes; within it,
+# an entry starts at each line that begins at the left margin (its heading)
+# and runs to the next one.
+awk -v cases="$CASES" '
+  function squeeze(s) { gsub(/[ \t]+/, " ", s); sub(/^ /, "", s); sub(/ $/, "", s); return s }
+  { line[++n] = $0 }
+  END {
+    title = ""; e = 0
+    for (i = 1; i <= n; ++i) {
+      if (i < n && line[i] ~ /^[0-9]+\. [^ ]/ && line[i + 1] ~ /^-+$/) {
+        title = squeeze(line[i]); sub(/^[0-9]+\. /, "", title)
+        found[title] = 1; i++; continue
+      }
+      if (title == "") continue
+      text[title] = text[title] " " line[i]
+      if (line[i] ~ /^[^ ]/) { ++e; esect[e] = title; ehead[e] = squeeze(line[i]) }
+      if (e && esect[e] == title) etext[e] = etext[e] " " line[i]
+    }
+    for (t in text) text[t] = squeeze(text[t])
+    for (k = 1; k <= e; ++k) etext[k] = squeeze(etext[k])
+
+    bad = 0; count = 0
+    while ((getline row < cases) > 0) {
+      if (row ~ /^[ \t]*(#|$)/) continue
+      m = split(row, f, "|")
+      for (j = 1; j <= m; ++j) f[j] = squeeze(f[j])
+      name = f[1]; sect = f[2]; entry = f[3]; ++count
+      if (m < 4 || name == "" || sect == "") { printf "FAIL: %s: a case needs a name, a section and words\n", cases; bad = 1; continue }
+      if (!(sect in found)) { printf "FAIL: %s: the manual has no section \"%s\"\n", name, sect; bad = 1; continue }
+      scope = text[sect]; where = "section \"" sect "\""
+      if (entry != "") {
+        scope = ""
+        for (k = 1; k <= e; ++k)
+          if (esect[k] == sect && index(ehead[k], entry) == 1) { scope = etext[k]; break }
+        where = where ", entry \"" entry "...\""
+        if (scope == "") { printf "FAIL: %s: %s is missing\n", name, where; bad = 1; continue }
+      }
+      for (j = 4; j <= m; ++j)
+        if (f[j] != "" && !index(scope, f[j])) { printf "FAIL: %s: \"%s\" is not in %s\n", name, f[j], where; bad = 1 }
+    }
+    if (count == 0) { printf "FAIL: %s holds no case\n", cases; bad = 1 }
+    if (!bad) printf "manual OK: %d cases in the shipped DOC/ZOT/ZOT.TXT\n", count
+    exit bad
+  }' "$WORK/ZOT.TXT"
