@@ -425,9 +425,9 @@ TEST_F(ZotResident, RefusedKeepLeavesNothingBehind) {
   EXPECT_EQ(cr.arrivals[0].instr, e->instr) << "straight to DOS";
 }
 
-// What stays resident is the code, the data, the private stack and the kept
-// names: a further name costs its own bytes and its slot, no more than its
-// length + 8.
+// What stays resident is the code, the data, the private stack and the name
+// index: a further name costs its own bytes and its part of the filter and
+// buckets, no more than its length + 6.
 TEST_F(ZotResident, ResidentSizeFollowsTheNamesKept) {
   auto kept = [&](const std::vector<std::string>& names) {
     Bench b;
@@ -447,17 +447,19 @@ TEST_F(ZotResident, ResidentSizeFollowsTheNamesKept) {
     return v;
   };
   const uint32_t four = kept({"M01.QMF", "M02.QMF", "M01.BRF", "M02.BRF"});
+  const uint32_t fourLong = kept(longNames(4));
   const uint32_t one = kept(longNames(1)), twenty = kept(longNames(20)), hundred = kept(longNames(100));
   const uint32_t five = kept(longNames(500)), thousand = kept(longNames(1000));
   EXPECT_LE(four, 152u * 16);
+  EXPECT_LE(fourLong, 156u * 16);
   EXPECT_LE(twenty, 168u * 16);
   // Rounding to a paragraph aside, every further name costs at most its
-  // length + 8, and at least what keeping it whole takes.
+  // length + 6, and at least its bytes.
   const struct { uint32_t from, to, names; } steps[] = {
-      {one, twenty, 19}, {twenty, hundred, 80}, {hundred, five, 400}, {five, thousand, 500}};
+      {one, twenty, 19}, {twenty, hundred, 80}, {hundred, five, 400}, {five, thousand, 500}, {twenty, thousand, 980}};
   for (const auto& s : steps) {
-    EXPECT_LE(s.to - s.from, s.names * (12 + 8) + 15) << s.names << " names more";
-    EXPECT_GE(s.to - s.from, s.names * (12 + 2 + 4) - 15) << s.names << " names more";
+    EXPECT_LE(s.to - s.from, s.names * (12 + 6) + 15) << s.names << " names more";
+    EXPECT_GE(s.to - s.from, s.names * 12 - 15) << s.names << " names more";
   }
 }
 

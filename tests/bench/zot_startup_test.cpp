@@ -199,7 +199,10 @@ TEST_F(ZotStartup, TheStoreIsWhatTheBlockLeaves) {
     ASSERT_EQ(res.stop, Stop::Kept) << StopName(res.stop) << " " << res.error << "\n" << out;
     const uint16_t kept = b.dos().Peek16(Linear(psp, uint16_t(map.Offset("FileCount"))));
     const uint32_t store = std::min<uint32_t>(uint32_t(c.block) * 16, 0xFFF0) - map.Offset("TextStore");
-    if (uint32_t(store) >= 1000 * 18 + 2 + 300) {
+    // The names with their slots; and their index (15,100 bytes for these)
+    // too when the block ends memory, so that DOS has no block for it.
+    const bool spare = c.block > 0x1000;
+    if (uint32_t(store) >= 1000 * 18 + 2 + 300 + (spare ? 0 : 15200)) {
       EXPECT_EQ(kept, 1000);
       EXPECT_EQ(out.find("Warning"), std::string::npos) << out;
     } else {

@@ -57,9 +57,10 @@ protected:
         for (int16_t k = 1; k <= FileCount; ++k) names.push_back(Str(SlotOf(NameTable, uint16_t(k))));
         return names;
     }
-    // Only directory listing, output and the exit: no file is opened.
+    // Only directory listing, the index's block, output and the exit: no
+    // file is opened.
     void ExpectOnlyListingCalls() {
-        const std::set<uint8_t> allowed = {0x1A, 0x4E, 0x4F, 0x40, 0x4C};
+        const std::set<uint8_t> allowed = {0x1A, 0x4E, 0x4F, 0x48, 0x40, 0x4C};
         for (uint8_t f : (*dos)->Functions()) EXPECT_TRUE(allowed.count(f)) << "INT 21h AH=" << std::hex << int(f);
         EXPECT_TRUE((*dos)->Log().empty());
     }

@@ -57,14 +57,7 @@ class Resident {
     b->dos().SetVector(kIrqVector, {0, kIrqSeg});
     const bench::LdMap& map = soak::ZotMap();
     fileCount = b->dos().Peek16(Linear(seg, uint16_t(map.Offset("FileCount"))));
-    const uint16_t base = b->dos().Peek16(Linear(seg, uint16_t(map.Offset("NameTable") + 2)));
-    for (int k = 1; k <= int16_t(fileCount); ++k) {
-      const uint32_t slot = Linear(seg, uint16_t(base + 4 * k));
-      const uint16_t len = b->dos().Peek16(slot), pos = b->dos().Peek16(slot + 2);
-      std::string name;
-      for (uint16_t i = 0; i < len; ++i) name += char(b->dos().Peek8(Linear(seg, uint16_t(pos + i))));
-      kept.push_back(name);
-    }
+    kept = soak::ReadKeptNames(b->dos(), seg);
     texts = soak::ReadKeptTexts(b->dos(), seg);
   }
 

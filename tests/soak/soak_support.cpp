@@ -57,19 +57,31 @@ KeptTexts ReadKeptTexts(dosmodel::DosModel& dos, uint16_t seg) {
   const bench::LdMap& map = ZotMap();
   auto word = [&](uint32_t off) { return dos.Peek16(Linear(seg, uint16_t(off))); };
   KeptTexts k;
-  k.count = word(map.Offset("NameTable"));
-  k.base = word(map.Offset("NameTable") + 2);
-  std::string names;
-  for (uint16_t i = 1; i <= k.count; ++i) {
-    const uint16_t len = word(k.base + 4u * i), pos = word(k.base + 4u * i + 2);
-    k.slots += char(len) + std::string(1, char(len >> 8)) + char(pos) + char(pos >> 8);
-    for (uint16_t b = 0; b < len; ++b) names += char(dos.Peek8(Linear(seg, uint16_t(pos + b))));
-  }
-  k.slots += names;
+  const uint32_t from = word(map.Offset("KeptNames") + 2), to = uint32_t(word(map.Offset("KeptSize"))) * 16;
+  if (from != map.Offset("ResidentTexts") || to < from || to > 0x10000) k.error = "the index lies outside the kept block";
+  for (uint32_t at = from; at < to && at < 0x10000; ++at) k.slots += char(dos.Peek8(Linear(seg, uint16_t(at))));
   k.pathLength = word(map.Offset("CapturedPath"));
   k.pathAt = word(map.Offset("CapturedPath") + 2);
   if (k.pathLength > 65) k.error = "the path block holds " + std::to_string(k.pathLength) + " bytes";
   return k;
+}
+
+std::vector<std::string> ReadKeptNames(dosmodel::DosModel& dos, uint16_t seg) {
+  const bench::LdMap& map = ZotMap();
+  auto word = [&](uint32_t off) { return dos.Peek16(Linear(seg, uint16_t(off))); };
+  std::vector<std::string> names;
+  const uint16_t groups = word(map.Offset("KeptNames")), first = word(map.Offset("KeptNames") + 2);
+  for (uint16_t g = 0; g < groups; ++g) {
+    const uint16_t record = uint16_t(first + 16 * g);  // the group record: names at +4, count +6, length +12
+    const uint16_t at = word(record + 4u), count = word(record + 6u);
+    const uint8_t length = dos.Peek8(Linear(seg, uint16_t(record + 12)));
+    for (uint16_t k = 0; k < count; ++k) {
+      std::string name;
+      for (uint8_t i = 0; i < length; ++i) name += char(dos.Peek8(Linear(seg, uint16_t(at + k * length + i))));
+      names.push_back(name);
+    }
+  }
+  return names;
 }
 
 Ranges ResidentWritable(uint16_t seg, uint16_t pathAt) {

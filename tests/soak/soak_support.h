@@ -33,15 +33,17 @@ std::string ForeignWrites(const std::vector<uint8_t>& before, const uint8_t* aft
 // The memory blocks a process owns (MCB header included): [lo, hi).
 Ranges BlocksOf(dosmodel::DosModel& dos, uint16_t psp);
 
-// The texts a resident copy keeps: its name table (slot descriptors and
-// their bytes, as one string) and the place of the path's block.
+// What a resident copy keeps of its names: the index's bytes (its group
+// records, names, filters and buckets, as one string) and the place of the
+// path's block.
 struct KeptTexts {
-  uint16_t count = 0, base = 0;
-  std::string slots;      // every slot's length and position, then every name
+  std::string slots;      // the index, from its first group record to the end of the kept block
   uint16_t pathAt = 0, pathLength = 0;
-  std::string error;      // "" when the table and the path block look sound
+  std::string error;      // "" when the index and the path block look sound
 };
 KeptTexts ReadKeptTexts(dosmodel::DosModel& dos, uint16_t seg);
+// The names a resident copy's index holds, group by group.
+std::vector<std::string> ReadKeptNames(dosmodel::DosModel& dos, uint16_t seg);
 
 // The writable parts of a resident copy's segment while it serves requests;
 // pathAt: where its path block lies.
