@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -268,6 +270,66 @@ TEST_F(ZotResident, OpenOfAKeptNameIsRedirectedWithATone) {
   EXPECT_EQ(b.dos().PeekAsciz(Linear(psp, 0x800)), "MISSION\\M01.QMF");
   EXPECT_TRUE(ToneOuts(b.ports()).empty());
   EXPECT_FALSE(cr.final.carry());
+}
+
+// The resident search itself, instruction by instruction: for name sets
+// with plain groups only, with filtered groups of every length and with one
+// large group, random drive-qualified opens are redirected exactly when a
+// kept name lies in the path's first 65 bytes, upper-cased.
+TEST_F(ZotResident, OpensAreRedirectedExactlyWhenAKeptNameIsInThePath) {
+  static const char kChars[] = "ABCDFGHIJKLMNOPRSTUVWXYZ0123456789";
+  auto name = [](uint32_t x, int length) {
+    std::string n;
+    const int letters = length <= 8 ? length : length - 1;
+    for (int i = 0; i < letters; ++i, x /= 34) n += kChars[x % 34];
+    if (length > 8) n.insert(n.size() - 3, ".");
+    return n;
+  };
+  struct Set { const char* what; int names; int lengths; } sets[] = {
+      {"15 names, plain", 15, 12}, {"400 names of 12 lengths", 400, 12}, {"1500 names of 12", 1500, 1}};
+  for (const Set& set : sets) {
+    SCOPED_TRACE(set.what);
+    bench::Config cfg = DosConfig(5, 0);
+    cfg.pitClocksPerInstr = 64;  // short tones
+    Bench b(cfg);
+    std::mt19937 rng(20261224);
+    std::vector<std::string> names;
+    for (int i = 0; i < set.names; ++i) {
+      const int length = set.lengths == 1 ? 12 : 3 + i % 10;
+      names.push_back(name(uint32_t(i) * 7919u + 13u, length));
+      b.dos().AddFile("C:\\MISSION\\" + names.back(), "x");
+    }
+    Zot z = Installed(b);  // M01.QMF too
+    names.push_back("M01.QMF");
+    ASSERT_EQ(z.Word("FileCount"), names.size());
+    int hits = 0;
+    for (int n = 0; n < 150; ++n) {
+      std::string path = "E:\\";
+      while (path.size() < 4 + rng() % 70) {
+        switch (rng() % 6) {
+          case 0: path += names[rng() % names.size()]; break;
+          case 1: { std::string k = names[rng() % names.size()]; k[rng() % k.size()] = 'E'; path += k; break; }
+          case 2: path += "\\"; break;
+          default: path += char(rng() % 2 ? kChars[rng() % 34] : 'a' + rng() % 26);
+        }
+      }
+      std::string upper = path.substr(0, 65);
+      for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+      bool want = false;
+      for (const std::string& k : names) want = want || upper.find(k) != std::string::npos;
+      uint16_t psp = 0;
+      Bench::ClientRun cr = z.Request([&](Regs& r) {
+        r.set_ax(0x3D00);
+        r.set_dx(0x0800);
+        psp = r.cs;
+      }, Asciz(path));
+      ASSERT_EQ(cr.result.stop, Stop::Returned) << cr.result.error;
+      ASSERT_EQ(b.dos().Peek8(Linear(psp, 0x800)), want ? 'C' : 'E') << path;
+      hits += want;
+    }
+    EXPECT_GT(hits, 10);
+    EXPECT_LT(hits, 140);
+  }
 }
 
 // ZOT's tone in PIT clocks (one a bench instruction): from its speaker-on
