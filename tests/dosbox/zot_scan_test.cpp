@@ -145,43 +145,66 @@ TEST(ZotStore, TwoHundredAndOneFilesAreAllServed) {
 // More files than the name store holds: the warning line after the count
 // line says how many are kept; those are served and the rest come from the
 // CD.
-TEST(ZotStore, MoreFilesThanFitAreAnnouncedAndTheKeptOnesServed) {
-  REQUIRE_ZOT_AND_CLIENTS();
-  const auto names = full_names(3200);
-  dosbox::Scenario s;
-  s.mount('C', dosbox::mission_files(names, "HD")).cdrom('E', dosbox::mission_files(names, "CD"));
-  s.run("ZOT C");
-  dosbox::Result first = s.timeout(std::chrono::milliseconds(90000)).execute();
-  ASSERT_TRUE(first.finished) << first.describe();
-  const auto out = dosbox::lines_of(first.step(0).out);
-  ASSERT_GE(out.size(), 2u) << first.step(0).out;
-  const std::string count = out[out.size() - 2], warning = out.back();
-  EXPECT_EQ(count, " 3200  found in C:\\MISSION\\*.*");
-  const std::string head = "Warning -> only ", tail = " names kept, the rest are ignored";
-  ASSERT_EQ(warning.substr(0, head.size()), head) << first.step(0).out;
-  ASSERT_GE(warning.size(), head.size() + tail.size());
-  ASSERT_EQ(warning.substr(warning.size() - tail.size()), tail);
-  const int kept = std::stoi(warning.substr(head.size(), warning.size() - head.size() - tail.size()));
-  EXPECT_GT(kept, 2000);
-  EXPECT_LT(kept, 3200);
-
-  // Again, now opening the first and last names kept and left out.
-  const std::vector<std::string> probe = {names[0], names[kept - 1], names[kept], names.back()};
-  dosbox::Scenario t;
-  t.mount('C', with_list(dosbox::mission_files(names, "HD"), probe))
-      .cdrom('E', dosbox::mission_files(names, "CD"))
-      .timeout(std::chrono::milliseconds(90000));
-  t.run("ZOT C").run("OPENTEST /L C:\\LIST.TXT").run("ZOT /U");
-  dosbox::Result r = t.execute();
-  ASSERT_TRUE(r.finished) << r.describe();
-  EXPECT_EQ(r.step(0).out, first.step(0).out);
-  const auto lines = dosbox::lines_of(r.step(1).out);
-  ASSERT_EQ(lines.size(), probe.size() + 5) << r.step(1).out;
-  EXPECT_EQ(lines[0], served(probe[0], true));
-  EXPECT_EQ(lines[1], served(probe[1], true));
-  EXPECT_EQ(lines[2], served(probe[2], false));
-  EXPECT_EQ(lines[3], served(probe[3], false));
-  EXPECT_EQ(r.step(2).out, screen({"ZOT removed"})) << r.describe();
+// 8.3's longest names, M0000001.QMF on: as many as wanted, in DOS's order
+// (DOSBox lists a mounted folder sorted by name).
+std::vector<std::string> long_names(int count) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= count; ++i) {
+    std::string digits = std::to_string(i);
+    names.push_back("M" + std::string(7 - digits.size(), '0') + digits + ".QMF");
+  }
+  return names;
 }
+
+// More files than the store holds: the count line (unsigned past 32,767),
+// the warning with how many names are kept (as many as the store holds,
+// however many more files there are); the first and last names kept come
+// from C:, the first one left out from the CD.
+class ZotStoreFull : public testing::TestWithParam<int> {};
+
+TEST_P(ZotStoreFull, MoreFilesThanFitAreAnnouncedAndTheKeptOnesServed) {
+  REQUIRE_ZOT_AND_CLIENTS();
+  {
+    const int files = GetParam();
+    const auto names = files == 3200 ? full_names(files) : long_names(files);
+    dosbox::Scenario s;
+    s.mount('C', dosbox::mission_files(names, "HD")).cdrom('E', dosbox::mission_files(names, "CD"));
+    s.run("ZOT C");
+    dosbox::Result first = s.timeout(std::chrono::milliseconds(150000)).execute();
+    ASSERT_TRUE(first.finished) << first.describe();
+    const auto out = dosbox::lines_of(first.step(0).out);
+    ASSERT_GE(out.size(), 2u) << first.step(0).out;
+    const std::string count = out[out.size() - 2], warning = out.back();
+    EXPECT_EQ(count, " " + std::to_string(files) + "  found in C:\\MISSION\\*.*");
+    const std::string head = "Warning -> only ", tail = " names kept, the rest are ignored";
+    ASSERT_EQ(warning.substr(0, head.size()), head) << first.step(0).out;
+    ASSERT_GE(warning.size(), head.size() + tail.size());
+    ASSERT_EQ(warning.substr(warning.size() - tail.size()), tail);
+    const int kept = std::stoi(warning.substr(head.size(), warning.size() - head.size() - tail.size()));
+    EXPECT_GE(kept, 2900);
+    EXPECT_LT(kept, files);
+
+    // Again, now opening the first and last names kept and left out.
+    const std::vector<std::string> probe = {names[0], names[kept - 1], names[kept], names.back()};
+    dosbox::Scenario t;
+    t.mount('C', with_list(dosbox::mission_files(names, "HD"), probe))
+        .cdrom('E', dosbox::mission_files(names, "CD"))
+        .timeout(std::chrono::milliseconds(150000));
+    t.run("ZOT C").run("OPENTEST /L C:\\LIST.TXT").run("ZOT /U");
+    dosbox::Result r = t.execute();
+    ASSERT_TRUE(r.finished) << r.describe();
+    EXPECT_EQ(r.step(0).out, first.step(0).out);
+    const auto lines = dosbox::lines_of(r.step(1).out);
+    ASSERT_EQ(lines.size(), probe.size() + 5) << r.step(1).out;
+    EXPECT_EQ(lines[0], served(probe[0], true));
+    EXPECT_EQ(lines[1], served(probe[1], true));
+    EXPECT_EQ(lines[2], served(probe[2], false));
+    EXPECT_EQ(lines[3], served(probe[3], false));
+    EXPECT_EQ(r.step(2).out, screen({"ZOT removed"})) << r.describe();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ZotStoreFull, testing::Values(3200, 4000, 33000),
+                         [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
 
 }  // namespace
