@@ -9,10 +9,11 @@
  *
  * Frame, BP at the PUSHAL record (EAX's copy at +28 carries the result):
  *
- *      -2 path         -4 length       -6 the group in hand
- *      -8 groups left  -12 its Power   -14 its length (byte)
+ *      -2 path         -4 length       -6 the next group
+ *      -8 groups left  -12 the group's Power   -14 its length (byte)
  *      -13 1 once the prefix hashes are made
- *      QBASE: q[0..65], q[j] the hash of the path's first length - j bytes
+ *      QBASE: q[0..65], q[j] the hash of the path's first length - j bytes,
+ *      below the stack pointer only once a filtered group needs them
  *
  * Plain groups: each name is looked for with REPNE SCASB for its first byte
  * and REPE CMPSB for the rest. Filtered groups: for each window of the
@@ -33,21 +34,17 @@ HoldsKeptName:
         movw    %sp, %bp
         pushw   %ax                     /* -2 */
         pushw   %dx                     /* -4 */
-        movw    KeptNames+2, %ax
-        subw    $NG_SIZE, %ax
-        pushw   %ax                     /* -6 */
+        pushw   KeptNames+2             /* -6 */
         pushw   KeptNames               /* -8 */
         pushl   %eax                    /* -12 */
         pushw   $0                      /* -14, -13 */
-        subw    $-QBASE - 14, %sp
         movb    $0, 28(%bp)
 
-Group:  addw    $NG_SIZE, -6(%bp)
-        decw    -8(%bp)
+Group:  decw    -8(%bp)
         js      Done
         movw    -6(%bp), %bx
+        addw    $NG_SIZE, -6(%bp)
         movzbw  NG_LENGTH(%bx), %ax
-        movb    %al, -14(%bp)
         cmpw    %ax, -4(%bp)
         jb      Done                    /* the groups ascend in length */
         cmpw    $0, NG_FILTER(%bx)
@@ -91,9 +88,11 @@ Done:   movw    %bp, %sp
         retl
 
 Filtered:
+        movb    %al, -14(%bp)
         cmpb    $0, -13(%bp)
         jne     2f
         incb    -13(%bp)
+        subw    $-QBASE - 14, %sp
         movzwl  -4(%bp), %ecx
         movw    -2(%bp), %si
         leaw    QBASE(%bp), %di
@@ -138,10 +137,10 @@ Next:   scasl                           /* DI to the next q */
          * number, shifted on) against the window, which starts at
          * path + CH - 1. */
 Bucket: pusha
-        movw    -6(%bp), %di
-        movb    NG_BUCKET_SHIFT(%di), %cl
+        movw    -6(%bp), %di            /* the group after this one */
+        movb    NG_BUCKET_SHIFT - NG_SIZE(%di), %cl
         shrw    %cl, %ax                /* the bucket */
-        movw    NG_BUCKETS(%di), %si
+        movw    NG_BUCKETS - NG_SIZE(%di), %si
         addw    %ax, %si
         addw    %ax, %si
         lodsw                           /* its first name */
