@@ -45,10 +45,11 @@ StartUp:
         cmp     $ImageParagraphs, %dx
         jb      TooLittleMemory
 
-        /* Own stack first, with ESP's upper half clear. */
+        /* Own stack first, with ESP's upper half clear: the program's
+         * stack area, the private stack of later captured requests. */
         cli
         mov     %ax, %ss
-        movl    $TransientStackTop, %esp
+        movl    $ResidentStackTop, %esp
         sti
 
         /* DOS leaves memory past the file as it found it: clear both

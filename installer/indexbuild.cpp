@@ -32,12 +32,13 @@ uint16_t Log2(uint16_t n) {
     return k;
 }
 
-// The index is written by the offsets it will have.
+// The index is written by the offsets it will have. Out of line: the
+// installer's code is room the text store does not get.
 uint16_t Built(uint16_t at) { return uint16_t(at - IndexPlace + IndexBase); }
-void Put8(uint16_t at, uint8_t value) { Machine::FarWrite8(IndexBlock, Built(at), value); }
-uint16_t Get8(uint16_t at) { return Machine::FarRead8(IndexBlock, Built(at)); }
-void Put16(uint16_t at, uint16_t value) { Machine::FarWrite16(IndexBlock, Built(at), value); }
-uint16_t Get16(uint16_t at) { return Machine::FarRead16(IndexBlock, Built(at)); }
+__attribute__((noinline)) void Put8(uint16_t at, uint8_t value) { Machine::FarWrite8(IndexBlock, Built(at), value); }
+__attribute__((noinline)) uint16_t Get8(uint16_t at) { return Machine::FarRead8(IndexBlock, Built(at)); }
+__attribute__((noinline)) void Put16(uint16_t at, uint16_t value) { Machine::FarWrite16(IndexBlock, Built(at), value); }
+__attribute__((noinline)) uint16_t Get16(uint16_t at) { return Machine::FarRead16(IndexBlock, Built(at)); }
 
 bool Filtered(const NameGroup& g) { return g.Filter != 0; }
 
@@ -61,7 +62,7 @@ uint32_t Lay(uint16_t to, uint16_t groups) {
         at += (uint32_t(1) << m) / 8;
         g.Buckets = uint16_t(at);
         g.BucketShift = uint8_t(m - k);
-        at += ((uint32_t(1) << k) + 1) * 2;
+        at += ((uint32_t(1) << k) + 2) * 2;  // and a word the build needs
         uint32_t power = 1;
         for (uint16_t i = 0; i < l; ++i) power *= WindowBase;
         g.Power = power;
@@ -70,7 +71,7 @@ uint32_t Lay(uint16_t to, uint16_t groups) {
 }
 
 // A name's filter bit, and its bucket.
-uint16_t FilterBit(const NameGroup& g, const TextDescriptor& name) {
+__attribute__((noinline)) uint16_t FilterBit(const NameGroup& g, const TextDescriptor& name) {
     return uint16_t(WindowHash(TextBytes(name), name.Length) >> g.FilterShift);
 }
 uint16_t BucketWord(const NameGroup& g, uint16_t bit) {
@@ -122,42 +123,46 @@ bool BuildNameIndex(uint16_t to) {
     }
     for (uint16_t i = 0; i < IndexLength; ++i) Machine::FarWrite8(IndexBlock, uint16_t(IndexBase + i), 0);
 
-    // Bucket sizes (each in the next bucket's word) and filter bits.
+    // A filtered group's bucket words A[0..2^k], and one to spare: A[0] and
+    // A[1] start at its names, each name adds its length into A[b + 2] for
+    // its bucket b, and summed up A[b + 1] is where bucket b's names go.
+    // Placing them moves it on to where the next bucket's start, so that
+    // A[b] and A[b + 1] end up as the search reads them.
+    for (uint16_t l = 0; l <= LongestName; ++l) {
+        const NameGroup& g = Groups[l];
+        NextName[l] = g.Names;
+        if (!Filtered(g)) continue;
+        Put16(g.Buckets, g.Names);
+        Put16(uint16_t(g.Buckets + 2), g.Names);
+    }
     for (uint16_t k = 1; k <= FileCount; ++k) {
         const TextDescriptor& name = SlotOf(NameTable, k);
         const NameGroup& g = Groups[name.Length];
         if (!Filtered(g)) continue;
         const uint16_t bit = FilterBit(g, name);
-        const uint16_t next = uint16_t(BucketWord(g, bit) + 2);
-        Put16(next, uint16_t(Get16(next) + 1));
+        const uint16_t word = uint16_t(BucketWord(g, bit) + 4);
+        Put16(word, uint16_t(Get16(word) + name.Length));
         const uint16_t at = uint16_t(g.Filter + bit / 8);
         Put8(at, uint8_t(Get8(at) | 1 << (bit & 7)));
     }
-    // Each bucket's first name number, then the names in bucket order (the
-    // word of their bucket counting on), which leaves each word at the next
-    // bucket's start: the words move up one, and become offsets.
     for (uint16_t l = 0; l <= LongestName; ++l) {
         const NameGroup& g = Groups[l];
-        NextName[l] = g.Names;
         if (!Filtered(g)) continue;
-        const uint16_t buckets = uint16_t(1u << (32 - g.FilterShift - g.BucketShift));
-        for (uint16_t b = 1; b <= buckets; ++b)
-            Put16(uint16_t(g.Buckets + 2 * b), uint16_t(Get16(uint16_t(g.Buckets + 2 * b)) +
-                                                        Get16(uint16_t(g.Buckets + 2 * (b - 1)))));
+        const uint16_t end = uint16_t(g.Buckets + 2 * (1u << (32 - g.FilterShift - g.BucketShift)));
+        for (uint16_t w = uint16_t(g.Buckets + 4); w <= end; w = uint16_t(w + 2))
+            Put16(w, uint16_t(Get16(w) + Get16(uint16_t(w - 2))));
     }
     for (uint16_t k = 1; k <= FileCount; ++k) {
         const TextDescriptor& name = SlotOf(NameTable, k);
         const NameGroup& g = Groups[name.Length];
-        uint16_t at;
+        uint16_t* next = &NextName[name.Length];
+        uint16_t at = *next;
         if (Filtered(g)) {
-            const uint16_t word = BucketWord(g, FilterBit(g, name));
-            const uint16_t number = Get16(word);
-            Put16(word, uint16_t(number + 1));
-            at = uint16_t(g.Names + number * name.Length);
-        } else {
-            at = NextName[name.Length];
-            NextName[name.Length] = uint16_t(at + name.Length);
+            const uint16_t word = uint16_t(BucketWord(g, FilterBit(g, name)) + 2);
+            at = Get16(word);
+            Put16(word, uint16_t(at + name.Length));
         }
+        *next = uint16_t(at + name.Length);
         for (uint16_t i = 0; i < name.Length; ++i) Put8(uint16_t(at + i), TextBytes(name)[i]);
     }
 
@@ -165,13 +170,6 @@ bool BuildNameIndex(uint16_t to) {
     for (uint16_t l = 0; l <= LongestName; ++l) {
         const NameGroup& g = Groups[l];
         if (g.Count == 0) continue;
-        if (Filtered(g)) {
-            const uint16_t buckets = uint16_t(1u << (32 - g.FilterShift - g.BucketShift));
-            for (uint16_t b = buckets; b > 0; --b)
-                Put16(uint16_t(g.Buckets + 2 * b),
-                      uint16_t(g.Names + Get16(uint16_t(g.Buckets + 2 * (b - 1))) * l));
-            Put16(g.Buckets, g.Names);
-        }
         const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&g);
         for (uint16_t i = 0; i < NG_SIZE; ++i) Put8(uint16_t(record + i), bytes[i]);
         record = uint16_t(record + NG_SIZE);

@@ -3,12 +3,12 @@
  *   100h  .entry      a jump to the start-up code
  *         .res        resident: interrupt-time code, the SignatureArea
  *                     (paragraph-aligned), resident data, the 1,024-byte
- *                     private stack
+ *                     stack area (the installer's, then the private stack)
  *         ResidentTexts  where the kept texts (the name table, its names and
  *                     the path block) are copied at the end of the installer
  *                     run; keep-resident keeps the PSP up to their end
  *         .tr         transient: installer code, messages, help text
- *         .trbss      transient data and the installer's own stack
+ *         .trbss      transient data
  *         TextStore   the installer's text store, as large as the memory
  *                     DOS gives and the segment allow
  *
@@ -37,10 +37,12 @@ SECTIONS
         *(.bss.res .bss.res.*)
         . = ALIGN(4);
         ResBssEnd = .;
-        /* The private stack. Its bottom holds the installer run's last step
-         * (MoveAndKeep), which overwrites the transient code with the kept
-         * texts and so must run from here; it runs once, before any request
-         * has used this stack, on the stack's middle. */
+        /* The program's stack area: the installer run's stack, then the
+         * private stack of captured requests. Its bottom holds the
+         * installer run's last step (MoveAndKeep), which overwrites the
+         * transient code with the kept bytes and so must run from here; it
+         * runs once, before any request has used this stack, on the stack's
+         * middle, below the installer's frames at its top (some 160 bytes). */
         ResidentStackBottom = .;
         KEEP(*(.res.final))
         FinalCodeEnd = .;
@@ -65,9 +67,6 @@ SECTIONS
         *(COMMON)
         . = ALIGN(4);
         TrBssEnd = .;
-        TransientStackBottom = .;
-        . += 1024;
-        TransientStackTop = .;
         . = ALIGN(16);
         TextStore = .;
     }
