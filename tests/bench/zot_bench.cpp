@@ -190,7 +190,7 @@ int main() {
   size("resident block, 1000 names of 12 characters, bytes", thousand, "");
   char per[32];
   std::snprintf(per, sizeof per, "%.1f", double(thousand.Bytes() - twenty.Bytes()) / 980.0);
-  Row("  each further name (1000 vs 20), bytes", per, "<= 20 (length + 8)");
+  Row("  each further name (1000 vs 20), bytes", per, "<= 18 (length + 6)");
   Row("environment block kept with it, bytes", N(envParas * 16u) + " (" + N(envParas) + " para)", "");
 
   // Pass routes: instructions of ZOT's between the caller's INT 21h and the
@@ -256,7 +256,7 @@ int main() {
     uint32_t bytes = 0;
   };
   std::vector<Set> sets;
-  for (int n : {1, 4, 20, 100, 1000}) sets.push_back({"", TwelveNames(n)});
+  for (int n : {1, 4, 20, 100, 1000, 2900}) sets.push_back({"", TwelveNames(n)});
   sets.push_back({"", MixedNames(1000)});
   for (size_t k = 0; k < sets.size(); ++k) {
     Set& s = sets[k];
@@ -275,11 +275,9 @@ int main() {
   }
   std::printf("  targets: miss@4 <= 900; miss@1000 <= 2 x miss@4; mixed miss, hit <= 10000;\n"
               "           hit@4, hit@1000 <= 1320; 4 names <= 156 para, 20 names <= 168 para\n");
-  if (sets.size() == 6 && sets[1].miss) {
+  if (sets.size() == 7 && sets[1].miss) {
     std::snprintf(per, sizeof per, "%.2f", double(sets[4].miss) / double(sets[1].miss));
     Row("miss@1000 / miss@4", per, "<= 2");
-    std::snprintf(per, sizeof per, "%.1f", double(sets[4].bytes - sets[2].bytes) / 980.0);
-    Row("each further name of 12 characters (1000 vs 20), bytes", per, "<= 18");
   }
   std::printf("\n");
 
