@@ -96,14 +96,18 @@ TEST(ZotScan, NoFilesPrintsTheErrorAndHelpAndInstallsNothing) {
 }
 
 // MISS0001.QMF ... : 12-character names, in the order DOS lists them.
-std::vector<std::string> full_names(int count) {
+// `count` names of 8.3's longest form, the stem and then the number from 1
+// on with leading zeros, in DOS's order (DOSBox lists a mounted folder
+// sorted by name).
+std::vector<std::string> numbered_names(int count, const std::string& stem = "MISS") {
   std::vector<std::string> names;
   for (int i = 1; i <= count; ++i) {
     std::string digits = std::to_string(i);
-    names.push_back("MISS" + std::string(4 - digits.size(), '0') + digits + ".QMF");
+    names.push_back(stem + std::string(8 - stem.size() - digits.size(), '0') + digits + ".QMF");
   }
   return names;
 }
+std::vector<std::string> full_names(int count) { return numbered_names(count); }
 
 // C:\LIST.TXT for OPENTEST /L: E:\MISSION\name a line.
 dosbox::Files with_list(dosbox::Files files, const std::vector<std::string>& names) {
@@ -145,17 +149,6 @@ TEST(ZotStore, TwoHundredAndOneFilesAreAllServed) {
 // More files than the name store holds: the warning line after the count
 // line says how many are kept; those are served and the rest come from the
 // CD.
-// 8.3's longest names, M0000001.QMF on: as many as wanted, in DOS's order
-// (DOSBox lists a mounted folder sorted by name).
-std::vector<std::string> long_names(int count) {
-  std::vector<std::string> names;
-  for (int i = 1; i <= count; ++i) {
-    std::string digits = std::to_string(i);
-    names.push_back("M" + std::string(7 - digits.size(), '0') + digits + ".QMF");
-  }
-  return names;
-}
-
 // More files than the store holds: the count line (unsigned past 32,767),
 // the warning with how many names are kept (as many as the store holds,
 // however many more files there are); the first and last names kept come
@@ -166,7 +159,7 @@ TEST_P(ZotStoreFull, MoreFilesThanFitAreAnnouncedAndTheKeptOnesServed) {
   REQUIRE_ZOT_AND_CLIENTS();
   {
     const int files = GetParam();
-    const auto names = files == 3200 ? full_names(files) : long_names(files);
+    const auto names = files < 10000 ? full_names(files) : numbered_names(files, "M");
     dosbox::Scenario s;
     s.mount('C', dosbox::mission_files(names, "HD")).cdrom('E', dosbox::mission_files(names, "CD"));
     s.run("ZOT C");

@@ -103,6 +103,12 @@ bool KeepNames(const std::vector<std::string>& names, uint16_t count, int16_t dr
     DriveCode = drive;
     PrepareCapture();
     if (to == 0) to = uint16_t((StoreStart() + StoreSize + 15) & ~15u);
+    const ::testing::AssertionResult built = BuildIndexAt(to);
+    EXPECT_TRUE(built);
+    return built;
+}
+
+::testing::AssertionResult BuildIndexAt(uint16_t to) {
     // DOS's part: one block, well clear of the program's segment.
     constexpr uint16_t Block = 0x6000;
     Host::SetInt21Handler([](Host::Registers& r) {
@@ -111,16 +117,11 @@ bool KeepNames(const std::vector<std::string>& names, uint16_t count, int16_t dr
     });
     const bool built = BuildNameIndex(to);
     Host::SetInt21Handler(nullptr);
-    if (!built || IndexBlock != Block) {
-        ADD_FAILURE() << "the index was not built";
-        return false;
-    }
-    if (uint32_t(to) + IndexLength > 0x10000) {
-        ADD_FAILURE() << "the index does not fit at " << to;
-        return false;
-    }
+    if (!built || IndexBlock != Block) return ::testing::AssertionFailure() << "the index was not built";
+    if (uint32_t(to) + IndexLength > 0xFFF0)
+        return ::testing::AssertionFailure() << "the index does not fit at " << to << ": " << IndexLength << " bytes";
     memcpy(SegPointer(to), Linear(Block, 0), IndexLength);
-    return true;
+    return ::testing::AssertionSuccess();
 }
 
 void HostTest::Reset() {

@@ -52,6 +52,9 @@ void LeaveFree(TextDescriptor& pad, uint16_t free);
 // where the resident search reads it. Replaces the INT 21h handler for the
 // while. False, with a test failure, when something did not fit.
 bool KeepNames(const std::vector<std::string>& names, uint16_t count, int16_t drive, uint16_t to = 0);
+// The index of NameTable's names 1 to FileCount built, DOS's part played by
+// a handler that gives one block, and copied to `to`.
+::testing::AssertionResult BuildIndexAt(uint16_t to);
 
 // Writes to handle 1 seen by the fake DOS, one entry per 40h call.
 struct Console {

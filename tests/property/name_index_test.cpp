@@ -47,18 +47,7 @@ uint32_t Setting(const char* name, uint32_t otherwise) {
         at += names[i].size();
     }
     FileCount = uint16_t(names.size());
-    constexpr uint16_t Block = 0x6000;
-    Host::SetInt21Handler([](Host::Registers& r) {
-        r.carry = r.ax >> 8 != 0x48 || r.bx > 0x1000;
-        r.ax = Block;
-    });
-    const bool built = BuildNameIndex(Region);
-    Host::SetInt21Handler(nullptr);
-    if (!built || IndexBlock != Block) return ::testing::AssertionFailure() << "the index was not built";
-    if (uint32_t(Region) + IndexLength > 0xFFF0)
-        return ::testing::AssertionFailure() << "the index does not fit: " << IndexLength << " bytes";
-    memcpy(SegPointer(Region), zt::Linear(Block, 0), IndexLength);
-    return ::testing::AssertionSuccess();
+    return zt::BuildIndexAt(Region);
 }
 
 const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-~!";
