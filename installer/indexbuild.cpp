@@ -11,6 +11,9 @@ TRANSIENT_VAR(uint16_t, IndexBlock);
 TRANSIENT_VAR(uint16_t, IndexBase);
 TRANSIENT_VAR(uint16_t, IndexLength);
 
+// A directory search gives names of at most 13 bytes (DirFirst).
+static_assert(Dos::DtaSize - Dos::DtaName == LongestName, "the longest name a search gives");
+
 namespace {
 
 using GroupArray = NameGroup[LongestName + 1];
@@ -83,8 +86,7 @@ uint16_t BucketWord(const NameGroup& g, uint16_t bit) {
 bool LayIndex(uint16_t to, uint16_t& groups) {
     for (uint16_t l = 0; l <= LongestName; ++l) Groups[l] = NameGroup{};
     for (uint16_t k = 1; k <= FileCount; ++k) {
-        const uint16_t l = SlotOf(NameTable, k).Length;
-        if (l <= LongestName) ++Groups[l].Count;
+        ++Groups[SlotOf(NameTable, k).Length].Count;
     }
     groups = 0;
     for (uint16_t l = 0; l <= LongestName; ++l) groups = uint16_t(groups + (Groups[l].Count != 0));
