@@ -16,43 +16,11 @@
 //     After an L or W run, channel 0 is put back as the BIOS sets it (mode 3,
 //     65,536), and IRQ 0 always.
 // Exit code 0, 1 an open failed or was not redirected, 255 usage.
-#include "dosio.h"
-
-extern "C" void irq0_handler();
-extern "C" volatile u32 irq0_count, irq0_beeping;
-extern "C" u16 irq0_every;
-extern "C" u16 irq0_old[2];
+#include "timer.h"
 
 namespace {
 
 char path_buf[128];
-
-void out8(u16 port, u8 value) { asm volatile("outb %0, %1" : : "a"(value), "Nd"(port)); }
-u8 in8(u16 port) {
-  u8 v;
-  asm volatile("inb %1, %0" : "=a"(v) : "Nd"(port));
-  return v;
-}
-
-void set_channel0(u8 control, u16 reload) {
-  asm volatile("cli");
-  out8(0x43, control);
-  out8(0x40, static_cast<u8>(reload));
-  if ((control & 0x30) == 0x30) out8(0x40, static_cast<u8>(reload >> 8));
-  asm volatile("sti");
-}
-
-void set_vector8(u16 off, u16 seg) {
-  asm volatile("pushw %%ds\n\tmovw %w1, %%ds\n\tint $0x21\n\tpopw %%ds"
-               : : "a"(0x2508), "r"(seg), "d"(off) : "cc", "memory");
-}
-
-u32 bios_ticks() {
-  u32 v;
-  asm volatile("pushw %%es\n\tmovw $0x40, %%ax\n\tmovw %%ax, %%es\n\tmovl %%es:0x6c, %0\n\tpopw %%es"
-               : "=r"(v) : : "ax", "memory");
-  return v;
-}
 
 int usage() {
   dos::put_line("usage: BEEPRUN BIOS|READ|Lnnn|Wnnn count path");
@@ -80,21 +48,13 @@ extern "C" int main() {
   for (; k < sizeof path_buf - 1 && words[2][k]; ++k) path_buf[k] = words[2][k];
   const char first = path_buf[0];
 
-  u16 seg, off;
-  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %0\n\tpopw %%es"
-               : "=r"(seg), "=b"(off) : "a"(0x3508) : "cc", "memory");
-  irq0_old[0] = off;
-  irq0_old[1] = seg;
-  irq0_every = static_cast<u16>(reload ? (65536 + reload / 2) / reload : 1);
-  u16 cs;
-  asm("movw %%cs, %0" : "=r"(cs));
-  set_vector8(static_cast<u16>(reinterpret_cast<u32>(irq0_handler)), cs);
-  if (control) set_channel0(control, static_cast<u16>(reload));
-  if (way == 'R') in8(0x40);
+  timer::take_irq0(static_cast<u16>(reload ? (65536 + reload / 2) / reload : 1));
+  if (control) timer::set_channel0(control, static_cast<u16>(reload));
+  if (way == 'R') timer::in8(0x40);
 
   u32 redirected = 0;
   asm volatile("cli");
-  const u32 irqs0 = irq0_count, ticks0 = bios_ticks();
+  const u32 irqs0 = irq0_count, ticks0 = timer::bios_ticks();
   asm volatile("sti");
   for (u32 i = 0; i < n; ++i) {
     path_buf[0] = first;
@@ -108,11 +68,11 @@ extern "C" int main() {
     }
   }
   asm volatile("cli");
-  const u32 irqs = irq0_count - irqs0, ticks = bios_ticks() - ticks0;
+  const u32 irqs = irq0_count - irqs0, ticks = timer::bios_ticks() - ticks0;
   asm volatile("sti");
 
-  if (control) set_channel0(0x36, 0);
-  set_vector8(off, seg);
+  if (control) timer::reset_channel0();
+  timer::give_back_irq0();
 
   dos::put("OPENS=");
   dos::put_dec(n);

@@ -9,38 +9,7 @@
 //     (how far the BIOS tick count moved). Channel 0 and IRQ 0 are put back
 //     as the BIOS had them.
 // Exit code 0, 1 the open failed, 255 usage.
-#include "dosio.h"
-
-extern "C" void irq0_handler();
-extern "C" volatile u32 irq0_count, irq0_beeping;
-extern "C" u16 irq0_every;
-extern "C" u16 irq0_old[2];
-
-namespace {
-
-void out8(u16 port, u8 value) { asm volatile("outb %0, %1" : : "a"(value), "Nd"(port)); }
-
-void set_channel0(u8 mode, u16 divisor) {
-  asm volatile("cli");
-  out8(0x43, static_cast<u8>(0x30 | mode << 1));  // channel 0, low then high byte
-  out8(0x40, static_cast<u8>(divisor));
-  out8(0x40, static_cast<u8>(divisor >> 8));
-  asm volatile("sti");
-}
-
-void set_vector8(u16 off, u16 seg) {
-  asm volatile("pushw %%ds\n\tmovw %w1, %%ds\n\tint $0x21\n\tpopw %%ds"
-               : : "a"(0x2508), "r"(seg), "d"(off) : "cc", "memory");
-}
-
-u32 bios_ticks() {
-  u32 v;
-  asm volatile("pushw %%es\n\tmovw $0x40, %%ax\n\tmovw %%ax, %%es\n\tmovl %%es:0x6c, %0\n\tpopw %%es"
-               : "=r"(v) : : "ax", "memory");
-  return v;
-}
-
-}  // namespace
+#include "timer.h"
 
 extern "C" int main() {
   char* rest = dos::command_tail();
@@ -54,31 +23,23 @@ extern "C" int main() {
     return 255;
   }
 
-  u16 seg, off;
-  asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %0\n\tpopw %%es"
-               : "=r"(seg), "=b"(off) : "a"(0x3508) : "cc", "memory");
-  irq0_old[0] = off;
-  irq0_old[1] = seg;
-  irq0_every = static_cast<u16>(every);
-  u16 cs;
-  asm("movw %%cs, %0" : "=r"(cs));
-  set_vector8(static_cast<u16>(reinterpret_cast<u32>(irq0_handler)), cs);
-  set_channel0(static_cast<u8>(mode), static_cast<u16>(divisor));
+  timer::take_irq0(static_cast<u16>(every));
+  timer::set_channel0(static_cast<u8>(0x30 | mode << 1), static_cast<u16>(divisor));  // low then high byte
 
   asm volatile("cli");
   const u32 irqs0 = irq0_count, beeping0 = irq0_beeping;
-  const u32 ticks0 = bios_ticks();
+  const u32 ticks0 = timer::bios_ticks();
   asm volatile("sti");
   u16 ax = 0x3d00;
   u8 failed;
   asm volatile("int $0x21\n\tsetc %0" : "=q"(failed), "+a"(ax) : "d"(words[3]) : "cc", "memory");
   asm volatile("cli");
   const u32 irqs = irq0_count - irqs0, beeping = irq0_beeping - beeping0;
-  const u32 ticks = bios_ticks() - ticks0;
+  const u32 ticks = timer::bios_ticks() - ticks0;
   asm volatile("sti");
 
-  set_channel0(3, 0);
-  set_vector8(off, seg);
+  timer::reset_channel0();
+  timer::give_back_irq0();
   if (!failed) {
     u16 close = 0x3e00;
     asm volatile("int $0x21" : "+a"(close) : "b"(ax) : "cc", "memory");
