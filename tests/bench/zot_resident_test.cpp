@@ -446,9 +446,12 @@ TEST_F(ZotResident, ToneEndsWhenAnotherProgramTakesChannelTwo) {
     Bench b;
     Zot z = Installed(b);
     const uint64_t toneStart = ToneStart(b, z);
-    std::vector<uint8_t> code = {0x50};  // push ax
-    code.insert(code.end(), c.handler.begin(), c.handler.end());
-    code.insert(code.end(), {0x58, 0xCF});  // pop ax; iret
+    // push ax; the handler; pop ax; iret
+    std::vector<uint8_t> code(c.handler.size() + 3);
+    code.front() = 0x50;
+    std::copy(c.handler.begin(), c.handler.end(), code.begin() + 1);
+    code[code.size() - 2] = 0x58;
+    code.back() = 0xCF;
     b.dos().PokeBytes(Linear(kHandlerSeg, 0), code);
     b.dos().SetVector(kVector, {0, kHandlerSeg});
     b.ClearObservations();

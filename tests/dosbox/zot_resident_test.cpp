@@ -106,7 +106,7 @@ TEST_P(ZotMemory, RemovalGivesAllMemoryBack) {
   const MemoryCase& c = GetParam();
   std::vector<std::string> names;
   for (int i = 1; i <= c.names; ++i) {
-    char name[16];
+    char name[24];
     std::snprintf(name, sizeof name, "MISS%04d.QMF", i);
     names.push_back(name);
   }

@@ -178,7 +178,7 @@ TEST_F(ScanTest, ArgumentSelectsTheDrive) {
 }
 
 std::string ShortName(int i) {  // 5 characters
-    char name[8];
+    char name[16];
     snprintf(name, sizeof name, "%05d", i);
     return name;
 }

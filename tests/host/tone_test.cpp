@@ -195,7 +195,9 @@ TEST_F(ToneTest, EndsAtEveryFrequency) {
             EXPECT_EQ(pit.port61 & 3, 0) << "the speaker is off";
             const uint32_t halfWave = 1190000 / frequency / 2;
             EXPECT_GE(pit.OnClocks(), TickLength);
-            if (step < halfWave) EXPECT_LE(pit.OnClocks(), TickLength + 2 * halfWave + step);
+            if (step < halfWave) {
+                EXPECT_LE(pit.OnClocks(), TickLength + 2 * halfWave + step);
+            }
         }
     }
 }
