@@ -70,7 +70,7 @@ struct StepResult {
 std::string zot_com_path();
 std::string clients_dir();
 bool have_zot_com();
-bool have_clients();  // OPENTEST, HOOKER, EXITWITH, OPENTIME, RUN and BEEPRUN (.COM) built
+bool have_clients();  // OPENTEST, HOOKER, EXITWITH, OPENTIME, RUN, BEEPRUN and COPYLIKE (.COM) built
 
 class Result;
 

@@ -150,6 +150,54 @@ TEST(DosboxRig, RunStartsAChildAndOpenTimeMeasuresNoBeep) {
   EXPECT_EQ(r.step(3).exit_code, 1);
 }
 
+// COPYLIKE: a file longer than its buffer copied byte for byte; a source
+// that does not open costs the destination, which was made first; an empty
+// source leaves an emptied destination; a destination it cannot make stops
+// it before the source is opened.
+TEST(DosboxRig, CopyLikeMakesTheDestinationFirstAndDeletesItWhenTheSourceFails) {
+  REQUIRE_CLIENTS();
+  std::string big;
+  for (int i = 0; i < 10000; ++i) big += static_cast<char>(i * 7 % 256);
+  Result r = Scenario()
+                 .mount('C', {{"BIG.BIN", big}, {"EMPTY.TXT", ""}, {"OLD.TXT", "old"}, {"OLD2.TXT", "old"}})
+                 .cdrom('E', {{"CD.TXT", "cd"}})
+                 .run("COPYLIKE C:\\BIG.BIN C:\\COPY.BIN")
+                 .run("COPYLIKE C:\\NONE.TXT C:\\OLD.TXT")
+                 .run("COPYLIKE c:\\empty.txt c:\\old2.txt")
+                 .run("COPYLIKE C:\\OLD2.TXT E:\\CD.TXT")
+                 .run("COPYLIKE C:\\BIG.BIN")
+                 .execute();
+  ASSERT_TRUE(r.finished) << r.describe();
+
+  auto copied = dosbox::parse_fields(r.step(0).out);
+  EXPECT_EQ(r.step(0).out, "CREATE=" + copied["CREATE"] + "\r\nPATH=C:\\BIG.BIN\r\nOPEN=" + copied["OPEN"] +
+                               "\r\nCOPIED=10000\r\n");
+  EXPECT_EQ(copied["CREATE"].rfind("OK ", 0), 0u);
+  EXPECT_EQ(copied["OPEN"].rfind("OK ", 0), 0u);
+  EXPECT_EQ(r.step(0).exit_code, 0);
+  EXPECT_EQ(r.read_file('C', "COPY.BIN").value_or("<missing>"), big);
+
+  auto failed = dosbox::parse_fields(r.step(1).out);
+  EXPECT_EQ(failed["PATH"], "C:\\NONE.TXT") << r.step(1).out;
+  EXPECT_EQ(failed["OPEN"], "ERR 2");
+  EXPECT_EQ(failed["DELETED"], "C:\\OLD.TXT");
+  EXPECT_EQ(failed.count("COPIED"), 0u);
+  EXPECT_EQ(r.step(1).exit_code, 1);
+  EXPECT_FALSE(r.read_file('C', "OLD.TXT").has_value());
+
+  EXPECT_EQ(dosbox::parse_fields(r.step(2).out)["COPIED"], "0") << r.step(2).out;
+  EXPECT_EQ(r.step(2).exit_code, 0);
+  EXPECT_EQ(r.read_file('C', "OLD2.TXT").value_or("<missing>"), "");
+
+  auto unmade = dosbox::parse_fields(r.step(3).out);
+  EXPECT_EQ(unmade["CREATE"].rfind("ERR ", 0), 0u) << r.step(3).out;
+  EXPECT_EQ(unmade.count("OPEN"), 0u);
+  EXPECT_EQ(r.step(3).exit_code, 2);
+  EXPECT_EQ(r.read_file('E', "CD.TXT").value_or("<missing>"), "cd");
+
+  EXPECT_EQ(r.step(4).exit_code, 255) << r.step(4).out;
+}
+
 TEST(DosboxRig, DosVersionAndShellLinesTakeEffect) {
   struct Case {
     int major, minor;
