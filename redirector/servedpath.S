@@ -112,32 +112,32 @@ Cand:   cmpw    %dx, %ax
         jmp     Cand
 
         /* No name of the bucket: if the part holds lower-case letters,
-         * upper-case it and compare once more. Per dword, the bytes from
-         * 61h to 7Ah: their low 7 bits plus 1Fh reach 80h, plus 05h do not,
-         * and their own bit 7 is clear; each loses 20h. */
+         * upper-case it and compare once more (BH 1). Per dword, the bytes
+         * from 61h to 7Ah: their low 7 bits plus 1Fh reach 80h, plus 05h
+         * do not, and their own bit 7 is clear; each loses 20h. */
 Unmatched:
         testb   %bh, %bh
         jnz     Drop
-        incb    %bh
+        movl    $0x7F7F7F7F, %esi
         movw    $CapturedName, %di
-        xorl    %edx, %edx
 3:      movl    (%di), %eax
-        andl    $0x7F7F7F7F, %eax
-        leal    0x05050505(%eax), %ecx
+        movl    %eax, %ecx
+        orl     %esi, %ecx
+        notl    %ecx                    /* 80h where bit 7 is clear */
+        andl    %esi, %eax
+        leal    0x05050505(%eax), %edx
         addl    $0x1F1F1F1F, %eax
-        notl    %ecx
-        andl    %ecx, %eax
-        movl    (%di), %ecx
-        notl    %ecx
-        andl    %ecx, %eax
-        andl    $0x80808080, %eax
-        orl     %eax, %edx
+        notl    %edx
+        andl    %edx, %eax
+        andl    %ecx, %eax              /* 80h in each lower-case byte */
+        jz      4f
+        movb    $1, %bh
         shrl    $2, %eax
         subl    %eax, (%di)
-        addw    $4, %di
+4:      addw    $4, %di
         cmpw    $CapturedName+LONGEST_SERVED_NAME, %di
         jb      3b
-        testl   %edx, %edx
+        testb   %bh, %bh
         jz      Drop
         popw    %ax
         popw    %dx
