@@ -159,8 +159,9 @@ bool BuildNameIndex(uint16_t to) {
             if (uint32_t(IndexLength) + CountRoom <= FreeBytes) break;
             if (FileCount == 0) return false;
             // Each name given up frees its text and its part of the index,
-            // 7 bytes and more.
-            uint16_t drop = uint16_t((IndexLength + CountRoom - FreeBytes) / 16 + 1);
+            // at most 2 + 12 + 12 bytes and a bucket word: the shortfall
+            // over 32, and once more, gives up no name that would fit.
+            uint16_t drop = uint16_t((IndexLength + CountRoom - FreeBytes) / 32 + 1);
             if (drop > FileCount) drop = FileCount;
             for (; drop != 0; --drop) ReleaseText(SlotOf(NameTable, FileCount--));
             LayIndex(to);

@@ -278,6 +278,46 @@ int main() {
               allServed ? "every kept name served, junk and not kept passed on" : "NOT every open decided right");
   std::printf("\n");
 
+  // Little memory: the program's block alone ends memory, so that DOS has
+  // no block for the index and it goes into the store's free room. 3,000
+  // names M0000.QMF, ...: how many ZOT says it keeps, and whether the
+  // first and last of them are served and the next one is not.
+  std::printf("  program block before ZOT C, 3000 names      names kept   first, last served; next passed\n");
+  for (uint16_t block : {uint16_t(0x0C00), uint16_t(0x1100), uint16_t(0x2000)}) {
+    Config probe;
+    probe.dos.topOfMemory = 0x3000;
+    uint16_t top = 0;
+    {
+      Bench pb(probe);
+      Regs r = pb.LoadCom(image, " C");
+      top = uint16_t(probe.dos.topOfMemory - (pb.dos().Peek16(Linear(r.cs, 2)) - r.cs) + block);
+    }
+    Config cfg = DosConfig(5, 0);
+    cfg.dos.topOfMemory = top;
+    Bench b(cfg);
+    std::vector<std::string> names;
+    char n[16];
+    for (int i = 0; i < 3000; ++i) {
+      std::snprintf(n, sizeof n, "M%04d.QMF", i);
+      names.push_back(n);
+      b.dos().AddFile(std::string("C:\\MISSION\\") + n, "x");
+    }
+    Zot z = Install(b, map, image);
+    if (z.install.stop != Stop::Kept) {
+      std::printf("  %04Xh paragraphs                             not kept\n", block);
+      continue;
+    }
+    const uint16_t kept = z.Word("FileCount");
+    const std::string out = b.dos().Stdout();
+    const bool warned = out.find("Warning -> only " + std::to_string(kept) + " names kept") != std::string::npos;
+    const bool right = OpenCost(z, "E:\\MISSION\\" + names[0]).toned &&
+                       OpenCost(z, "E:\\MISSION\\" + names[kept - 1]).toned &&
+                       (kept == names.size() || !OpenCost(z, "E:\\MISSION\\" + names[kept]).toned);
+    std::printf("  %04Xh paragraphs (%2u KB)                     %5u%-9s   %s\n", block, block / 64, kept,
+                kept == names.size() ? "" : warned ? " (warned)" : " (UNSAID)", right ? "yes" : "NO");
+  }
+  std::printf("\n");
+
   // Stacks, over every request measured above.
   Row("caller's stack below the interrupt frame, bytes", N(depth.caller), "<= 18");
   Row("private stack used (below ResidentStackTop), bytes", N(depth.priv),
