@@ -8,7 +8,8 @@ JOBS     ?= $(shell nproc)
 
 # Core sources compile unchanged for DOS and for the host; the platform seam
 # lives in platform/dos and platform/host.
-CORE_SRC := $(wildcard installer/*.cpp redirector/*.cpp resident/*.cpp text/*.cpp dos/*.cpp)
+# Files named *_host.cpp are the host's twins of assembly routines.
+CORE_SRC := $(filter-out %_host.cpp,$(wildcard installer/*.cpp redirector/*.cpp resident/*.cpp text/*.cpp dos/*.cpp))
 DOS_SRC  := $(CORE_SRC) $(wildcard platform/dos/*.cpp)
 DOS_ASM  := $(wildcard installer/*.S redirector/*.S resident/*.S platform/dos/*.S)
 DOS_OBJS := $(patsubst %.cpp,$(DOSOBJ)/%.o,$(DOS_SRC)) $(patsubst %.S,$(DOSOBJ)/%.o,$(DOS_ASM))

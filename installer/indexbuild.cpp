@@ -1,7 +1,7 @@
-// Builds the name index (redirector/nameindex.h) from the NameTable, in a
-// memory block of its own: the store may be full of names, and the index is
-// about as large. It is laid out for the place it will be copied to when the
-// program goes resident, past the private stack.
+// Builds the index of the kept names (redirector/nameindex.h) from the
+// NameTable, in a memory block of its own: the store may be full of names,
+// and the index is about as large. It is laid out for the place it will be
+// copied to when the program goes resident, past the private stack.
 #include "dos/dos.h"
 #include "installer/installer.h"
 #include "redirector/nameindex.h"
@@ -11,171 +11,168 @@ TRANSIENT_VAR(uint16_t, IndexBlock);
 TRANSIENT_VAR(uint16_t, IndexBase);
 TRANSIENT_VAR(uint16_t, IndexLength);
 
-// A directory search gives names of at most 13 bytes (DirFirst).
-static_assert(Dos::DtaSize - Dos::DtaName == LongestName, "the longest name a search gives");
-
 namespace {
 
-using GroupArray = NameGroup[LongestName + 1];
-using CursorArray = uint16_t[LongestName + 1];
+using CountArray = uint16_t[KG_GROUPS];
+// Room the warning's count needs in the store after the index has taken
+// its bytes there: a temporary of a sign and five digits.
+constexpr uint16_t CountRoom = 2 + 6;
+// The hash's multipliers the build tries for each group.
+constexpr uint32_t Seeds[] = {0x9E3779B1, 0x85EBCA6B, 0xC2B2AE35, 0x27D4EB2F,
+                              0x165667B1, 0xD3A2646D, 0xFD7046C5, 0xB55A4F09};
 
 }  // namespace
 
-// By name length: the groups as they will be kept, and where each group's
-// next name goes.
-TRANSIENT_VAR(GroupArray, Groups);
-TRANSIENT_VAR(CursorArray, NextName);
+TRANSIENT_VAR(CountArray, GroupNames);
+TRANSIENT_VAR(KeptGroupArray, BuiltGroups);
 TRANSIENT_VAR(uint16_t, IndexPlace);
+using PaddedName = uint8_t[LONGEST_SERVED_NAME];
+TRANSIENT_VAR(PaddedName, Padded);
 
 namespace {
-
-uint16_t Log2(uint16_t n) {
-    uint16_t k = 0;
-    while (n >>= 1) ++k;
-    return k;
-}
 
 // The index is written by the offsets it will have. Out of line: the
 // installer's code is room the text store does not get.
 uint16_t Built(uint16_t at) { return uint16_t(at - IndexPlace + IndexBase); }
 __attribute__((noinline)) void Put8(uint16_t at, uint8_t value) { Machine::FarWrite8(IndexBlock, Built(at), value); }
-__attribute__((noinline)) uint16_t Get8(uint16_t at) { return Machine::FarRead8(IndexBlock, Built(at)); }
 __attribute__((noinline)) void Put16(uint16_t at, uint16_t value) { Machine::FarWrite16(IndexBlock, Built(at), value); }
 __attribute__((noinline)) uint16_t Get16(uint16_t at) { return Machine::FarRead16(IndexBlock, Built(at)); }
 
-bool Filtered(const NameGroup& g) { return g.Filter != 0; }
+uint16_t BucketCount(const KeptGroup& g) { return uint16_t(1u << (32 - g.Shift)); }
 
-// Each group's names, filter and buckets in turn, after the group records;
-// where the index ends (past 0FFF0h: it does not fit in the segment).
-uint32_t Lay(uint16_t to, uint16_t groups) {
-    uint32_t at = to + uint32_t(groups) * NG_SIZE;
-    for (uint16_t l = 0; l <= LongestName; ++l) {
-        NameGroup& g = Groups[l];
-        if (g.Count == 0) continue;
-        g.Length = uint8_t(l);
-        g.Names = uint16_t(at);
-        at += uint32_t(g.Count) * l;
-        if (g.Count < IndexedFrom || l == 0) continue;  // the empty name: in any path
-        // 16 to 32 filter bits a name, at most 2^16; half a bucket to one a name.
-        const uint16_t k = Log2(g.Count);
-        const uint16_t m = k + 5 < 16 ? uint16_t(k + 5) : uint16_t(16);
-        at = (at + 3) & ~uint32_t(3);
-        g.Filter = uint16_t(at);
-        g.FilterShift = uint8_t(32 - m);
-        at += (uint32_t(1) << m) / 8;
-        g.Buckets = uint16_t(at);
-        g.BucketShift = uint8_t(m - k);
-        at += ((uint32_t(1) << k) + 2) * 2;  // and a word the build needs
-        uint32_t power = 1;
-        for (uint16_t i = 0; i < l; ++i) power *= WindowBase;
-        g.Power = power;
+// The names of group `group` are slots whose names have its width.
+bool InGroup(const TextDescriptor& name, uint16_t group) { return GroupOf(name.Length) == group; }
+
+// A kept name, zero-padded to 12 bytes, in Padded; its bucket by `seed`.
+__attribute__((noinline)) uint16_t BucketOf(const TextDescriptor& name, uint32_t seed, uint8_t shift) {
+    for (uint16_t i = 0; i < LongestServedName; ++i) Padded[i] = i < name.Length ? TextBytes(name)[i] : 0;
+    return uint16_t(NameHash(Padded, seed) >> shift);
+}
+
+// Each group's bucket words and names in turn from `to`, at least two
+// buckets and at most two names a bucket on average; where the index ends
+// (past 0FFF0h: it does not fit in the segment).
+uint32_t LayIndex(uint16_t to) {
+    for (uint16_t g = 0; g < KG_GROUPS; ++g) GroupNames[g] = 0;
+    for (uint16_t k = 1; k <= FileCount; ++k) ++GroupNames[GroupOf(SlotOf(NameTable, k).Length)];
+    uint32_t at = to;
+    for (uint16_t g = 0; g < KG_GROUPS; ++g) {
+        uint16_t k = 1;
+        while ((uint32_t(2) << k) < GroupNames[g]) ++k;
+        KeptGroup& group = BuiltGroups[g];
+        group = KeptGroup{Seeds[0], uint16_t(at), uint8_t(32 - k), 0};
+        at += 2 * ((uint32_t(1) << k) + 1) + uint32_t(GroupNames[g]) * WidthOf(g);
     }
+    IndexLength = uint16_t(at - to);
     return at;
 }
 
-// A name's filter bit, and its bucket.
-__attribute__((noinline)) uint16_t FilterBit(const NameGroup& g, const TextDescriptor& name) {
-    return uint16_t(WindowHash(TextBytes(name), name.Length) >> g.FilterShift);
-}
-uint16_t BucketWord(const NameGroup& g, uint16_t bit) {
-    return uint16_t(g.Buckets + 2 * (bit >> g.BucketShift));
+// Bucket b's count in word b + 1, all others 0; the fullest bucket's count.
+uint16_t CountBuckets(const KeptGroup& group, uint16_t g) {
+    const uint16_t buckets = BucketCount(group);
+    for (uint16_t b = 0; b <= buckets; ++b) Put16(uint16_t(group.Buckets + 2 * b), 0);
+    uint16_t fullest = 0;
+    for (uint16_t k = 1; k <= FileCount; ++k) {
+        const TextDescriptor& name = SlotOf(NameTable, k);
+        if (!InGroup(name, g)) continue;
+        const uint16_t word = uint16_t(group.Buckets + 2 * (BucketOf(name, group.Seed, group.Shift) + 1));
+        const uint16_t count = uint16_t(Get16(word) + 1);
+        Put16(word, count);
+        if (count > fullest) fullest = count;
+    }
+    return fullest;
 }
 
-// The groups of names 1 to FileCount, laid out from `to`; the number of
-// groups, and IndexLength (false: past the segment).
-bool LayIndex(uint16_t to, uint16_t& groups) {
-    for (uint16_t l = 0; l <= LongestName; ++l) Groups[l] = NameGroup{};
-    for (uint16_t k = 1; k <= FileCount; ++k) {
-        ++Groups[SlotOf(NameTable, k).Length].Count;
+// The group's seed: of those tried, the one whose fullest bucket holds the
+// fewest names (the first of equals), so that no kept name waits behind
+// many others.
+void ChooseSeed(KeptGroup& group, uint16_t g) {
+    uint32_t best = Seeds[0];
+    uint16_t fewest = 0xFFFF;
+    for (uint32_t seed : Seeds) {
+        group.Seed = seed;
+        const uint16_t fullest = CountBuckets(group, g);
+        if (fullest < fewest) {
+            fewest = fullest;
+            best = seed;
+        }
+        if (fewest <= 1) break;
     }
-    groups = 0;
-    for (uint16_t l = 0; l <= LongestName; ++l) groups = uint16_t(groups + (Groups[l].Count != 0));
-    const uint32_t end = Lay(to, groups);
-    IndexLength = uint16_t(end - to);
-    return end <= 0xFFF0;
+    group.Seed = best;
+}
+
+// The names in bucket order, each padded to the group's width, and the
+// bucket words made the starts of their buckets.
+void FillGroup(const KeptGroup& group, uint16_t g) {
+    const uint16_t buckets = BucketCount(group);
+    const uint16_t width = WidthOf(g);
+    CountBuckets(group, g);
+    // Word b + 1 holds bucket b's count: summed up, word b is where bucket
+    // b's names start.
+    uint16_t at = uint16_t(group.Buckets + 2 * (buckets + 1));
+    for (uint16_t b = 0; b <= buckets; ++b) {
+        const uint16_t word = uint16_t(group.Buckets + 2 * b);
+        at = uint16_t(at + Get16(word) * width);
+        Put16(word, at);
+    }
+    // Placing a name moves its bucket's word on, so that afterwards word b
+    // holds where bucket b + 1 starts; shifted up by one, they are starts
+    // again.
+    for (uint16_t k = 1; k <= FileCount; ++k) {
+        const TextDescriptor& name = SlotOf(NameTable, k);
+        if (!InGroup(name, g)) continue;
+        const uint16_t word = uint16_t(group.Buckets + 2 * BucketOf(name, group.Seed, group.Shift));
+        const uint16_t to = Get16(word);
+        Put16(word, uint16_t(to + width));
+        for (uint16_t i = 0; i < width; ++i) Put8(uint16_t(to + i), Padded[i]);
+    }
+    for (uint16_t b = buckets; b != 0; --b)
+        Put16(uint16_t(group.Buckets + 2 * b), Get16(uint16_t(group.Buckets + 2 * (b - 1))));
+    Put16(group.Buckets, uint16_t(group.Buckets + 2 * (buckets + 1)));
+}
+
+void UpperCaseNames() {
+    for (uint16_t k = 1; k <= FileCount; ++k) {
+        const TextDescriptor& name = SlotOf(NameTable, k);
+        uint8_t* bytes = TextBytes(name);
+        for (uint16_t i = 0; i < name.Length; ++i)
+            if (bytes[i] >= 'a' && bytes[i] <= 'z') bytes[i] = uint8_t(bytes[i] - 0x20);
+    }
 }
 
 }  // namespace
 
 bool BuildNameIndex(uint16_t to) {
-    uint16_t groups;
-    if (!LayIndex(to, groups)) return false;
+    UpperCaseNames();
+    if (LayIndex(to) > 0xFFF0) return false;
     IndexPlace = to;
     IndexBase = 0;
-    // A block of one paragraph at the least, even for no names: the keep
-    // step gives it back either way.
     IndexBlock = Dos::AllocateBlock(uint16_t(IndexLength / 16 + 1));
     if (IndexBlock == 0) {
         // DOS has no block to spare (the program loaded high into a small
-        // one, say): the index goes into the store's free room, and names
-        // are given up from the last on until it fits there.
-        IndexBlock = Machine::DataSegment();
+        // one, say): the index takes its bytes out of the store's free room
+        // for good, where no later text can land on them, and names are
+        // given up from the last until it fits there with room left for
+        // the warning's count.
         for (;;) {
             CompactStore();
-            if (IndexLength <= FreeBytes) break;
+            if (uint32_t(IndexLength) + CountRoom <= FreeBytes) break;
             if (FileCount == 0) return false;
             // Each name given up frees its text and its part of the index,
-            // 7 bytes and more.
-            uint16_t drop = uint16_t((IndexLength - FreeBytes) / 32 + 1);
+            // at most 2 + 12 + 12 bytes and a bucket word: the shortfall
+            // over 32, and once more, gives up no name that would fit.
+            uint16_t drop = uint16_t((IndexLength + CountRoom - FreeBytes) / 32 + 1);
             if (drop > FileCount) drop = FileCount;
             for (; drop != 0; --drop) ReleaseText(SlotOf(NameTable, FileCount--));
-            LayIndex(to, groups);
+            LayIndex(to);
         }
-        IndexBase = uint16_t(StoreStart() + UsedBytes);
+        IndexBlock = Machine::DataSegment();
+        IndexBase = ReserveBlock(IndexLength);
     }
-    for (uint16_t i = 0; i < IndexLength; ++i) Machine::FarWrite8(IndexBlock, uint16_t(IndexBase + i), 0);
-
-    // A filtered group's bucket words A[0..2^k], and one to spare: A[0] and
-    // A[1] start at its names, each name adds its length into A[b + 2] for
-    // its bucket b, and summed up A[b + 1] is where bucket b's names go.
-    // Placing them moves it on to where the next bucket's start, so that
-    // A[b] and A[b + 1] end up as the search reads them.
-    for (uint16_t l = 0; l <= LongestName; ++l) {
-        const NameGroup& g = Groups[l];
-        NextName[l] = g.Names;
-        if (!Filtered(g)) continue;
-        Put16(g.Buckets, g.Names);
-        Put16(uint16_t(g.Buckets + 2), g.Names);
+    for (uint16_t g = 0; g < KG_GROUPS; ++g) {
+        ChooseSeed(BuiltGroups[g], g);
+        FillGroup(BuiltGroups[g], g);
     }
-    for (uint16_t k = 1; k <= FileCount; ++k) {
-        const TextDescriptor& name = SlotOf(NameTable, k);
-        const NameGroup& g = Groups[name.Length];
-        if (!Filtered(g)) continue;
-        const uint16_t bit = FilterBit(g, name);
-        const uint16_t word = uint16_t(BucketWord(g, bit) + 4);
-        Put16(word, uint16_t(Get16(word) + name.Length));
-        const uint16_t at = uint16_t(g.Filter + bit / 8);
-        Put8(at, uint8_t(Get8(at) | 1 << (bit & 7)));
-    }
-    for (uint16_t l = 0; l <= LongestName; ++l) {
-        const NameGroup& g = Groups[l];
-        if (!Filtered(g)) continue;
-        const uint16_t end = uint16_t(g.Buckets + 2 * (1u << (32 - g.FilterShift - g.BucketShift)));
-        for (uint16_t w = uint16_t(g.Buckets + 4); w <= end; w = uint16_t(w + 2))
-            Put16(w, uint16_t(Get16(w) + Get16(uint16_t(w - 2))));
-    }
-    for (uint16_t k = 1; k <= FileCount; ++k) {
-        const TextDescriptor& name = SlotOf(NameTable, k);
-        const NameGroup& g = Groups[name.Length];
-        uint16_t* next = &NextName[name.Length];
-        uint16_t at = *next;
-        if (Filtered(g)) {
-            const uint16_t word = uint16_t(BucketWord(g, FilterBit(g, name)) + 2);
-            at = Get16(word);
-            Put16(word, uint16_t(at + name.Length));
-        }
-        *next = uint16_t(at + name.Length);
-        for (uint16_t i = 0; i < name.Length; ++i) Put8(uint16_t(at + i), TextBytes(name)[i]);
-    }
-
-    uint16_t record = to;
-    for (uint16_t l = 0; l <= LongestName; ++l) {
-        const NameGroup& g = Groups[l];
-        if (g.Count == 0) continue;
-        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&g);
-        for (uint16_t i = 0; i < NG_SIZE; ++i) Put8(uint16_t(record + i), bytes[i]);
-        record = uint16_t(record + NG_SIZE);
-    }
-    KeptNames = IndexRecord{groups, to};
+    for (uint16_t g = 0; g < KG_GROUPS; ++g) KeptGroups[g] = BuiltGroups[g];
     return true;
 }

@@ -6,6 +6,7 @@
 #include "installer/messages.h"
 #include "installer/startup.h"
 #include "platform/libc.h"
+#include "redirector/nameindex.h"
 #include "redirector/redirect.h"
 #include "resident/layout.h"
 #include "text/console.h"
@@ -93,12 +94,14 @@ bool TakeWholeName(const TextDescriptor& result) {
 void MissionScan() {
     AssignText(CommandText, TrimRight(TrimLeft(CommandText)));
     AssignText(SearchPattern, ConcatText(CommandText, LIT(":\\MISSION\\*.*")));
+    RecordServedForm(LIT(":\\MISSION\\"));
     FileCount = CountingPass();
 
     if (FileCount == 0) {
         PrintText(ConcatText(LIT("No files found in "), SearchPattern));
         PrintText(LIT(" -> checking "));
         AssignText(SearchPattern, ConcatText(CommandText, LIT(":\\CLASSIC\\*.*")));
+        RecordServedForm(LIT(":\\CLASSIC\\"));
         PrintLine(SearchPattern);
         FileCount = CountingPass();
         if (FileCount == 0) {
@@ -116,15 +119,19 @@ void MissionScan() {
 
     // The table for the names the store can hold: more files than that
     // never take room from the names it keeps.
-    PrepareCapture();
     ReserveTable(NameTable, FittingNames);
 
     // Fill pass. It stops at the first name the store cannot hold whole, so
-    // that no empty or cut slot ever widens what gets redirected.
+    // that no empty or cut slot ever widens what gets redirected. A name
+    // longer than a served path's last part can be is passed over.
     const uint16_t slots = NameTable.Count;
     FileCount = 0;
     bool whole = TakeWholeName(DirFirst(SearchPattern));
     while (whole && FoundName.Length != 0 && FileCount < slots) {
+        if (FoundName.Length > LongestServedName) {
+            whole = TakeWholeName(DirNext());
+            continue;
+        }
         TextDescriptor& slot = SlotOf(NameTable, uint16_t(FileCount + 1));
         AssignText(slot, FoundName);
         if (slot.Length != FoundName.Length) {

@@ -1,112 +1,116 @@
-/* The index of the kept names: the form in which the resident copy holds
- * them. The installer's scan fills it from the NameTable; the redirection
- * reads it at every open.
+/* The served form and the index of the kept names: what the resident copy
+ * holds to decide an open. The scan records the directory and fills the
+ * index from its NameTable; the redirection reads both at every open.
  *
- * Why it looks the way it does. Every open of every program asks whether
- * any kept name occurs in the upper-cased path (at most 65 bytes), and there
- * may be some 3,000 names. Trying each name in turn costs about 80
- * instructions a name. Here the names are grouped by length, and the work
- * depends on the path's length and on how many lengths are kept, not on how
- * many names:
+ * The rule. An open is sent to the install drive only when its path,
+ * upper-cased (a to z) and with '/' read as '\', is a drive letter, ':',
+ * '\', the directory the scan listed (MISSION, or CLASSIC after the
+ * fall-back), '\', a kept name, and then the path's 0 byte: the one file the
+ * scan found. So a path holds at most 11 + 12 bytes that matter, and the
+ * test is made in this order, stopping at the first byte that rules the
+ * form out (redirector/servedpath.S):
  *
- * - A hash of every prefix of the path is made once per open (5
- *   instructions a path byte): P[0] = 0, P[i+1] = (P[i] + byte i) x Base,
- *   modulo 2^32. The hash of the window of L bytes at i is then
- *   P[i+L] - P[i] x Base^L, the same number a name of those L bytes hashes
- *   to, whatever the window's place.
- * - For a group of L-byte names, each of the path's 66 - L windows costs
- *   10 instructions: its hash, then one bit of the group's filter, picked
- *   by the hash's top bits, which each name sets for its own hash. With 16
- *   to 32 filter bits a name, a window that holds no name finds its bit
- *   clear some 19 times in 20.
- * - Only where the bit is set are names compared: those of the bit's
- *   bucket (fewer top bits of the hash, one or two names a bucket), byte by
- *   byte. The bucket starts are the offsets of the group's names, which lie
- *   in bucket order.
- * - A length with few names (fewer than IndexedFrom) has no filter: its
- *   names are tried in turn against the path, as a plain search, which
- *   costs less than the windows for so few names and needs no filter bytes.
+ * - The drive letter, then ":\MISSION\" (ServedForm) by one REPE CMPSB
+ *   against the caller's bytes; a byte that differs is looked at again, as
+ *   a lower-case letter or a '/', and the compare goes on. A path that is
+ *   not in the served directory costs a few instructions whatever its
+ *   length.
+ * - The last part: REPNE SCASB finds its 0 byte within 13 bytes (1 to 12
+ *   bytes before it, or it is no kept name), REP MOVSB copies it into
+ *   CapturedName, padded with zeros to 12 bytes.
+ * - The lookup: one hash table a width. The names are grouped by their
+ *   length rounded up to 4, 8 or 12 bytes, each stored zero-padded to that
+ *   width, so that a compare is one REPE CMPSL of 1 to 3 dwords and the
+ *   padding compares the length too. The hash is
+ *       h = ((((d0 x S) + d1) x S) + d2) x S   modulo 2^32,
+ *   d0 to d2 the padded name's dwords with bit 5 of every byte cleared, S
+ *   the group's odd Seed; its top bits pick one of 2^k buckets (k >= 1, at
+ *   most 2 names a bucket on average). Clearing bit 5 makes a lower-case
+ *   name hash as its upper-case form, so that only the compare needs the
+ *   case: the path's bytes are compared as they came, and only when no name
+ *   of the bucket matches and the part holds a lower-case letter is it
+ *   upper-cased in place and the bucket compared again.
  *
- * So with N names of one length an open costs about 5 a path byte plus 10
- * a window, whatever N; each further length adds 10 a window. Windows are
- * tried from the path's end, where the file name is, so a hit on the final
- * name comes first. The names' bytes, 2 to 4 filter bytes and 1 to 2 bucket
- * bytes a name make the resident cost: at most L + 6 bytes a name.
+ * So an open costs the same with 4 or 3,000 names: the prefix, the last
+ * part's bytes about twice over in string instructions, a hash of three
+ * dwords, and the names of one bucket. The build tries a few seeds and keeps
+ * the one whose fullest bucket is smallest. A name costs its width and, for
+ * its bucket, one to two bytes of bucket words: 13 bytes a name of 12
+ * characters, a little more below 20 names.
  *
- * The hash is a polynomial one modulo 2^32: every byte, the last one too,
- * is multiplied by a power of the large odd Base, so names that differ in
- * one byte differ in the top bits the filter and buckets use.
+ * A group's bucket words are 2^k + 1 offsets: bucket b's names lie from
+ * word b to word b + 1. The bucket words and names of the three groups lie
+ * in the kept block past the private stack; the group records are resident
+ * data of their own (KeptGroups).
  *
- * The field offsets below are shared with the search in assembly
- * (redirector/namesearch.S; its host twin is namesearch_host.cpp); change
- * both together. */
+ * The field offsets below are shared with the assembly search (its host
+ * twin is redirector/servedpath_host.cpp); change them together. */
 #ifndef ZOT_REDIRECTOR_NAMEINDEX_H
 #define ZOT_REDIRECTOR_NAMEINDEX_H
 
-#define NG_POWER 0          /* Base^Length, modulo 2^32 */
-#define NG_NAMES 4          /* offset of Count x Length name bytes */
-#define NG_COUNT 6
-#define NG_FILTER 8         /* offset of the filter's bits; 0: plain search */
-#define NG_BUCKETS 10       /* offset of the bucket starts, 2^k + 1 words */
-#define NG_LENGTH 12
-#define NG_FILTER_SHIFT 13  /* 32 - log2 of the filter's bits */
-#define NG_BUCKET_SHIFT 14  /* from a filter bit's number to its bucket's */
-#define NG_SIZE 16
+#define KG_SEED 0           /* the hash's odd multiplier */
+#define KG_BUCKETS 4        /* offset of the 2^k + 1 bucket words */
+#define KG_SHIFT 6          /* 32 - k */
+#define KG_SIZE 8
+#define KG_GROUPS 3         /* widths 4, 8 and 12: group (length - 1) / 4 */
 
-#define WINDOW_BASE 0x9E3779B1
+#define SERVED_FORM_LENGTH 10   /* ":\MISSION\" */
+#define LONGEST_SERVED_NAME 12
+#define CASE_MASK 0xDFDFDFDF    /* bit 5 of each byte cleared */
 
 #ifndef __ASSEMBLER__
 #include <stddef.h>
 #include <stdint.h>
 #include "platform/segment.h"
 
-// One length's names.
-struct NameGroup {
-    uint32_t Power;
-    uint16_t Names;
-    uint16_t Count;
-    uint16_t Filter;
+// One width's names.
+struct KeptGroup {
+    uint32_t Seed;
     uint16_t Buckets;
-    uint8_t Length;
-    uint8_t FilterShift;
-    uint8_t BucketShift;
+    uint8_t Shift;
     uint8_t Unused;
 };
 
-static_assert(sizeof(NameGroup) == NG_SIZE, "NameGroup layout");
-static_assert(offsetof(NameGroup, Names) == NG_NAMES, "NameGroup layout");
-static_assert(offsetof(NameGroup, Filter) == NG_FILTER, "NameGroup layout");
-static_assert(offsetof(NameGroup, Buckets) == NG_BUCKETS, "NameGroup layout");
-static_assert(offsetof(NameGroup, Length) == NG_LENGTH, "NameGroup layout");
-static_assert(offsetof(NameGroup, FilterShift) == NG_FILTER_SHIFT, "NameGroup layout");
-static_assert(offsetof(NameGroup, BucketShift) == NG_BUCKET_SHIFT, "NameGroup layout");
+static_assert(sizeof(KeptGroup) == KG_SIZE, "KeptGroup layout");
+static_assert(offsetof(KeptGroup, Buckets) == KG_BUCKETS, "KeptGroup layout");
+static_assert(offsetof(KeptGroup, Shift) == KG_SHIFT, "KeptGroup layout");
 
-// The groups, in ascending length, at offset Groups.
-struct IndexRecord {
-    uint16_t GroupCount;
-    uint16_t Groups;
-};
+using KeptGroupArray = KeptGroup[KG_GROUPS];
+using ServedFormArea = uint8_t[SERVED_FORM_LENGTH];
+using CapturedNameArea = uint8_t[LONGEST_SERVED_NAME];
 
-RESIDENT_EXTERN(IndexRecord, KeptNames);
+RESIDENT_EXTERN(KeptGroupArray, KeptGroups);
+// What follows the drive letter in a served path: ":\MISSION\" or
+// ":\CLASSIC\", as the scan listed it.
+RESIDENT_EXTERN(ServedFormArea, ServedForm);
+// The last part of the latest open whose path had the served directory, as
+// read (upper-cased when it had to be looked at again), zero-padded.
+RESIDENT_EXTERN(CapturedNameArea, CapturedName);
 
-constexpr uint32_t WindowBase = WINDOW_BASE;
-// The longest name a directory search gives (8.3 and its dot, and a byte to
-// spare).
-constexpr uint16_t LongestName = 13;
-// From this many names of one length on, the length has a filter and
-// buckets; below it, its names are tried in turn.
-constexpr uint16_t IndexedFrom = 21;
+constexpr uint16_t ServedFormLength = SERVED_FORM_LENGTH;
+constexpr uint16_t LongestServedName = LONGEST_SERVED_NAME;
+constexpr uint32_t CaseMask = CASE_MASK;
 
-// The hash a window of these bytes has.
-inline uint32_t WindowHash(const uint8_t* bytes, uint16_t length) {
+// A name of `length` bytes (1 to 12): its group, and the width it is
+// stored with.
+constexpr uint16_t GroupOf(uint16_t length) { return uint16_t((length - 1) / 4); }
+constexpr uint16_t WidthOf(uint16_t group) { return uint16_t(4 * (group + 1)); }
+
+// The hash of a name zero-padded to 12 bytes, with the group's seed.
+inline uint32_t NameHash(const uint8_t* padded, uint32_t seed) {
     uint32_t h = 0;
-    for (uint16_t i = 0; i < length; ++i) h = (h + bytes[i]) * WindowBase;
+    for (uint16_t i = 0; i < 12; i += 4) {
+        const uint32_t d = uint32_t(padded[i]) | uint32_t(padded[i + 1]) << 8 |
+                           uint32_t(padded[i + 2]) << 16 | uint32_t(padded[i + 3]) << 24;
+        h = (h + (d & CaseMask)) * seed;
+    }
     return h;
 }
 
-// Whether any kept name occurs in the `length` bytes at `path`: the
-// resident search (redirector/namesearch.S).
-extern "C" bool HoldsKeptName(const uint8_t* path, uint16_t length);
+// Whether the path at PeekSegment:offset has the served form and names a
+// kept name: the resident search (redirector/servedpath.S). Reads the
+// path no further than its 0 byte.
+extern "C" bool IsServedPath(uint16_t offset);
 #endif
 
 #endif

@@ -6,14 +6,12 @@
 
 RESIDENT_EXTERN(uint16_t, FileCount);      // names kept (their index: redirector/nameindex.h)
 RESIDENT_EXTERN(int16_t, DriveCode);       // low byte replaces a path's first byte
-RESIDENT_EXTERN(TextDescriptor, CapturedPath);  // the last open request's path, upper-cased
 
 constexpr int16_t OpenFunction = 0x3D;
-constexpr uint16_t CaptureLimit = 65;
 
-// Installation: points CapturedPath at its resident block, room for
-// CaptureLimit bytes, which interrupt time fills.
-void PrepareCapture();
+// Installation: what follows the drive letter in a served path, the
+// listed directory between its backslashes (":\MISSION\" or ":\CLASSIC\").
+void RecordServedForm(const TextDescriptor& form);
 
 // Called by the interrupt gate for every captured INT 21h request, with the
 // caller's DS, DX and AX (16-bit values, passed zero-extended). AX comes

@@ -49,6 +49,12 @@ uint16_t ReserveSpace(uint16_t bytes) {
     return bytes <= FreeBytes ? bytes : FreeBytes;
 }
 
+uint16_t ReserveBlock(uint16_t bytes) {
+    if (ReserveSpace(bytes) < bytes) return 0;
+    FreeBytes = uint16_t(FreeBytes - bytes);
+    return uint16_t(StoreStart() + UsedBytes + FreeBytes);
+}
+
 TextDescriptor& NewTempText(uint16_t length) {
     TextDescriptor& slot = NextTempSlot();
     slot.Length = 0;

@@ -10,9 +10,8 @@
 // temporaries once it has made its result; variables and literals are only
 // read. No operation ever fails: a short store gives a shorter text.
 //
-// The store and its operations belong to the installer run. What interrupt
-// time needs of texts is FindBytes and the captured path's descriptor; the
-// names it matches are kept in an index of their own
+// The store and its operations belong to the installer run. Interrupt time
+// uses none of it: the names it matches are kept in an index of their own
 // (redirector/nameindex.h).
 #pragma once
 #include <stdint.h>
@@ -70,6 +69,10 @@ void InitTextStore(uint16_t size);
 ALWAYS_INLINE uint16_t StoreStart() { return SegOffset(TextStore); }
 TextDescriptor& NewTempText(uint16_t length);
 uint16_t ReserveSpace(uint16_t bytes);
+// Takes `bytes` for good from just below the top of the free room, where
+// tables go and compaction never reaches; their offset, 0 when they do not
+// fit.
+uint16_t ReserveBlock(uint16_t bytes);
 void ReleaseText(TextDescriptor& text);
 void ReleaseIfTemp(const TextDescriptor& text);  // only when it is one of the TempSlots
 void CompactStore();

@@ -59,13 +59,11 @@ bool ReserveTable(TableRecord& record, uint16_t count) {
     uint32_t slotBytes = 4u * count;
     if (slotBytes > 0xFFFF) return false;
     uint16_t need = uint16_t(slotBytes + 2);
-    if (ReserveSpace(need) < need) return false;
-    uint16_t top = uint16_t(StoreStart() + UsedBytes + FreeBytes);
-    uint16_t block = uint16_t(top - need);
+    uint16_t block = ReserveBlock(need);
+    if (block == 0) return false;
     uint8_t* bytes = SegPointer(block);
     for (uint16_t i = 0; i < slotBytes; ++i) bytes[i] = 0;
     *reinterpret_cast<uint16_t*>(bytes + slotBytes) = SegOffset(&record);
-    FreeBytes = uint16_t(FreeBytes - need);
     record.Count = count;
     record.Base = uint16_t(block - 4);
     return true;

@@ -70,12 +70,6 @@ Measure Request(Zot& z, uint16_t ax, const std::string& path = "") {
   return m;
 }
 
-std::string Name(int i) {
-  char n[16];
-  std::snprintf(n, sizeof n, "MISS%04d.QMF", i);
-  return n;
-}
-
 // MSN00000.QMF, MSN00001.QMF, ...
 std::vector<std::string> TwelveNames(int n) {
   std::vector<std::string> v;
@@ -114,38 +108,51 @@ std::vector<std::string> MixedNames(int n) {
   return v;
 }
 
-// A 65-byte path E:\PPPPPPPP\PPPP...\ ending in `name`.
-std::string HitPath(const std::string& name) {
-  std::string path = "E:\\";
-  while (path.size() + name.size() < 65) path += (path.size() - 3) % 9 == 8 ? '\\' : 'P';
-  if (path.back() != '\\') path.back() = '\\';
-  return path + name;
+// A set of kept names as C:\MISSION holds them: the name and its
+// attribute.
+struct KeptFile {
+  std::string name;
+  uint8_t attr = 0x20;
+};
+
+// The four names of a player's folder: two missions, a hidden and a system
+// file, and a folder OLD beside them (never kept).
+const std::vector<KeptFile> kFourNames = {
+    {"M01.QMF"}, {"M01.BRF"}, {"HIDDEN.QMF", 0x22}, {"SYS.BRF", 0x24}};
+
+std::vector<KeptFile> Plain(const std::vector<std::string>& names) {
+  std::vector<KeptFile> v;
+  for (const std::string& n : names) v.push_back({n});
+  return v;
 }
 
-// The bench's own four short names, for the sizes and the 65-byte hit.
-const char* const kShortNames[] = {"M01.QMF", "M02.QMF", "M01.BRF", "M02.BRF"};
-
-// Installed with `files` names of 12 characters in C:\MISSION (or the four
-// short ones). A hit's tone waits one BIOS tick length of PIT clocks; that
-// wait is subtracted.
+// Installed with `names` in C:\MISSION (and the folder C:\MISSION\OLD).
+// A hit's tone waits one BIOS tick length of PIT clocks; that wait is
+// subtracted.
 struct Rig {
   Bench b;
   std::optional<Zot> oz;
   Zot& z() { return *oz; }
-  explicit Rig(const std::vector<std::string>& names) : b(DosConfig(5, 0)) {
-    for (const std::string& n : names) b.dos().AddFile("C:\\MISSION\\" + n, "x");
+  explicit Rig(const std::vector<KeptFile>& names) : b(DosConfig(5, 0)) {
+    b.dos().AddDir("C:\\MISSION\\OLD");
+    for (const KeptFile& n : names) b.dos().AddFile("C:\\MISSION\\" + n.name, "x", n.attr);
     oz.emplace(Install(b, map, image));
   }
-  explicit Rig(int files, bool shortNames = false) : b(DosConfig(5, 0)) {
-    if (shortNames)
-      for (const char* n : kShortNames) b.dos().AddFile(std::string("C:\\MISSION\\") + n, "x");
-    else
-      for (int i = 1; i <= files; ++i) b.dos().AddFile("C:\\MISSION\\" + Name(i), "x");
-    oz.emplace(Install(b, map, image));
-  }
+  explicit Rig(int twelve) : Rig(Plain(TwelveNames(twelve))) {}
   bool Kept() const { return oz->install.stop == Stop::Kept; }
   uint32_t Bytes() const { return uint32_t(oz->install.paragraphs) * 16; }
 };
+
+// ZOT's instructions for an open of `path`, the tone's wait left out, and
+// whether it was redirected (the tone sounded).
+struct Open {
+  uint64_t cost = 0;
+  bool toned = false;
+};
+Open OpenCost(Zot& z, const std::string& path) {
+  Measure m = Request(z, 0x3D00, path);
+  return {m.zot - m.wait, m.wait != 0};
+}
 
 void Row(const char* what, const std::string& figure, const std::string& target) {
   std::printf("  %-52s %14s   %s\n", what, figure.c_str(), target.c_str());
@@ -180,17 +187,17 @@ int main() {
   auto size = [](const std::string& what, const Rig& r, const std::string& target) {
     Row(what.c_str(), r.Kept() ? N(r.Bytes()) + " (" + N(r.Bytes() / 16) + " para)" : "not kept", target);
   };
-  Rig four(4, true);
-  size("resident block, the 4 short names, bytes", four, "<= 2432 (152 para)");
+  Rig four(kFourNames);
+  size("resident block, the 4 names, bytes", four, "<= 2368 (148 para)");
   size("resident block, 1 name of 12 characters, bytes", one, "");
   Rig twenty(20), hundred(100), five(500), thousand(1000);
-  size("resident block, 20 names of 12 characters, bytes", twenty, "<= 2688 (168 para)");
+  size("resident block, 20 names of 12 characters, bytes", twenty, "<= 2560 (160 para)");
   size("resident block, 100 names of 12 characters, bytes", hundred, "");
   size("resident block, 500 names of 12 characters, bytes", five, "");
   size("resident block, 1000 names of 12 characters, bytes", thousand, "");
   char per[32];
   std::snprintf(per, sizeof per, "%.1f", double(thousand.Bytes() - twenty.Bytes()) / 980.0);
-  Row("  each further name (1000 vs 20), bytes", per, "<= 18 (length + 6)");
+  Row("  each further name of 12 (1000 vs 20), bytes", per, "<= 14");
   Row("environment block kept with it, bytes", N(envParas * 16u) + " (" + N(envParas) + " para)", "");
 
   // Pass routes: instructions of ZOT's between the caller's INT 21h and the
@@ -207,7 +214,6 @@ int main() {
     Measure m = Request(r.z(), 0x3000);
     Row("pass, busy: INT 21h -> previous handler", N(m.toDos), "<= 7");
   }
-  const uint64_t other = Request(one.z(), 0x3000).zot;
   {
     Measure m = Request(one.z(), 0x3000);
     Row("captured AH=30h, total ZOT instructions", N(m.zot), "<= 81");
@@ -215,27 +221,11 @@ int main() {
     Row("  out: after 51h returns, up to the far jump", N(m.zot - m.in), "");
   }
 
-  // Open requests: a 30-byte path, kept names of 12 characters.
-  const std::string miss = "E:\\MISSION\\ABCDEF\\NOTKEPT1.QMF";
-  const uint64_t missAt1 = Request(one.z(), 0x3D00, miss).zot;
-  std::snprintf(per, sizeof per, "%.1f", double(missAt1 - other) / 30.0);
-  Row("open capture per path byte ((30-byte miss@1 - AH=30h) / 30)", per, "<= 10 (incl. 1 name)");
-  {
-    // 65 bytes, the last of the four names at its very end.
-    std::string path = "E:\\MISSION\\";
-    const std::string name = kShortNames[3];
-    while (path.size() + 1 + name.size() < 65) path += 'D';
-    path += "\\" + name;
-    Measure h = Request(four.z(), 0x3D00, path);
-    Row("open, 65-byte path, 4 short names: hit (last), no wait", N(h.zot - h.wait),
-        "<= 1320 (wait excluded: " + N(h.wait) + ")");
-  }
-
   // The tone: PIT clocks (one an instruction) from ZOT's speaker-on write
   // to its speaker-off write, with channel 0 as the BIOS left it and after
   // a game's single-byte read of port 40h.
   for (bool stray : {false, true}) {
-    Rig r(4, true);
+    Rig r(kFourNames);
     if (stray) r.b.pit().Read(0x40, r.b.instructions());
     Request(r.z(), 0x3D00, "E:\\MISSION\\M01.QMF");
     uint64_t on = 0, off = 0;
@@ -245,39 +235,86 @@ int main() {
         N(off > on ? off - on : 0), ">= 65536, <= 98304 (1.5 tick lengths)");
   }
 
-  // The name index: misses and hits by names kept. The miss is E:\ and 63 Q
-  // before the last kept name, so that the 65 bytes read hold none; the hit
-  // is 65 bytes ending in the last kept name. The tone's wait is left out.
-  std::printf("\n  names kept (MSN00000.QMF, ...)              miss     hit   resident\n");
+  // Opens by the names kept, the tone's wait left out. Served: the served
+  // form E:\MISSION\ and a kept name, for every kept name, the costliest
+  // printed (which it is, and the one the set is measured by: HIDDEN.QMF,
+  // the last 12-character name). Junk: E:\ and 75 Q, 78 bytes before the
+  // 0. Not kept: E:\MISSION\NOTKEPT.QMF.
+  std::printf("\n  opens, ZOT instructions                       served   junk   not kept\n");
   struct Set {
     const char* what;
-    std::vector<std::string> names;
-    uint64_t miss = 0, hit = 0;
-    uint32_t bytes = 0;
+    std::vector<KeptFile> names;
+    std::string measured;
   };
-  std::vector<Set> sets;
-  for (int n : {1, 4, 20, 100, 1000, 2900}) sets.push_back({"", TwelveNames(n)});
-  sets.push_back({"", MixedNames(1000)});
-  for (size_t k = 0; k < sets.size(); ++k) {
-    Set& s = sets[k];
-    Rig r(s.names);
+  const std::vector<std::string> twelve = TwelveNames(1000), mixed = MixedNames(1000);
+  const std::vector<Set> sets = {
+      {"4 names (M01.QMF, ..., HIDDEN.QMF)", kFourNames, "HIDDEN.QMF"},
+      {"1000 names of 12 characters", Plain(twelve), twelve.back()},
+      {"1000 names of lengths 1 to 12", Plain(mixed), mixed.back()},
+  };
+  bool allServed = true;
+  for (const Set& set : sets) {
+    Rig r(set.names);
     if (!r.Kept()) continue;
-    const std::string& last = s.names.back();
-    s.miss = Request(r.z(), 0x3D00, "E:\\" + std::string(63, 'Q') + last).zot;
-    Measure h = Request(r.z(), 0x3D00, HitPath(last));
-    s.hit = h.zot - h.wait;
-    s.bytes = r.Bytes();
-    char what[64];
-    std::snprintf(what, sizeof what, k + 1 < sets.size() ? "%zu of 12 characters" : "%zu of mixed lengths",
-                  s.names.size());
-    std::printf("  %-40s %9llu %7llu   %5u (%u para)\n", what, (unsigned long long)s.miss,
-                (unsigned long long)s.hit, s.bytes, s.bytes / 16);
+    Open measured = OpenCost(r.z(), "E:\\MISSION\\" + set.measured);
+    Open costliest;
+    std::string which;
+    for (const KeptFile& k : set.names) {
+      const Open o = OpenCost(r.z(), "E:\\MISSION\\" + k.name);
+      allServed = allServed && o.toned;
+      if (o.cost > costliest.cost) {
+        costliest = o;
+        which = k.name;
+      }
+    }
+    const Open junk = OpenCost(r.z(), "E:\\" + std::string(75, 'Q'));
+    const Open notKept = OpenCost(r.z(), "E:\\MISSION\\NOTKEPT.QMF");
+    allServed = allServed && measured.toned && !junk.toned && !notKept.toned;
+    std::printf("  %-44s %7llu %6llu %9llu\n", set.what, (unsigned long long)measured.cost,
+                (unsigned long long)junk.cost, (unsigned long long)notKept.cost);
+    std::printf("    costliest kept name: %-21s %7llu\n", which.c_str(), (unsigned long long)costliest.cost);
   }
-  std::printf("  targets: miss@4 <= 900; miss@1000 <= 2 x miss@4; mixed miss, hit <= 10000;\n"
-              "           hit@4, hit@1000 <= 1320; 4 names <= 156 para, 20 names <= 168 para\n");
-  if (sets.size() == 7 && sets[1].miss) {
-    std::snprintf(per, sizeof per, "%.2f", double(sets[4].miss) / double(sets[1].miss));
-    Row("miss@1000 / miss@4", per, "<= 2");
+  std::printf("  targets: served <= 300, junk <= 150, not kept <= 300; %s\n",
+              allServed ? "every kept name served, junk and not kept passed on" : "NOT every open decided right");
+  std::printf("\n");
+
+  // Little memory: the program's block alone ends memory, so that DOS has
+  // no block for the index and it goes into the store's free room. 3,000
+  // names M0000.QMF, ...: how many ZOT says it keeps, and whether the
+  // first and last of them are served and the next one is not.
+  std::printf("  program block before ZOT C, 3000 names      names kept   first, last served; next passed\n");
+  for (uint16_t block : {uint16_t(0x0C00), uint16_t(0x1100), uint16_t(0x2000)}) {
+    Config probe;
+    probe.dos.topOfMemory = 0x3000;
+    uint16_t top = 0;
+    {
+      Bench pb(probe);
+      Regs r = pb.LoadCom(image, " C");
+      top = uint16_t(probe.dos.topOfMemory - (pb.dos().Peek16(Linear(r.cs, 2)) - r.cs) + block);
+    }
+    Config cfg = DosConfig(5, 0);
+    cfg.dos.topOfMemory = top;
+    Bench b(cfg);
+    std::vector<std::string> names;
+    char n[16];
+    for (int i = 0; i < 3000; ++i) {
+      std::snprintf(n, sizeof n, "M%04d.QMF", i);
+      names.push_back(n);
+      b.dos().AddFile(std::string("C:\\MISSION\\") + n, "x");
+    }
+    Zot z = Install(b, map, image);
+    if (z.install.stop != Stop::Kept) {
+      std::printf("  %04Xh paragraphs                             not kept\n", block);
+      continue;
+    }
+    const uint16_t kept = z.Word("FileCount");
+    const std::string out = b.dos().Stdout();
+    const bool warned = out.find("Warning -> only " + std::to_string(kept) + " names kept") != std::string::npos;
+    const bool right = OpenCost(z, "E:\\MISSION\\" + names[0]).toned &&
+                       OpenCost(z, "E:\\MISSION\\" + names[kept - 1]).toned &&
+                       (kept == names.size() || !OpenCost(z, "E:\\MISSION\\" + names[kept]).toned);
+    std::printf("  %04Xh paragraphs (%2u KB)                     %5u%-9s   %s\n", block, block / 64, kept,
+                kept == names.size() ? "" : warned ? " (warned)" : " (UNSAID)", right ? "yes" : "NO");
   }
   std::printf("\n");
 

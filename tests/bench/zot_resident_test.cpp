@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -272,11 +273,24 @@ TEST_F(ZotResident, OpenOfAKeptNameIsRedirectedWithATone) {
   EXPECT_FALSE(cr.final.carry());
 }
 
-// The resident search itself, instruction by instruction: for name sets
-// with plain groups only, with filtered groups of every length and with one
-// large group, random drive-qualified opens are redirected exactly when a
-// kept name lies in the path's first 65 bytes, upper-cased.
-TEST_F(ZotResident, OpensAreRedirectedExactlyWhenAKeptNameIsInThePath) {
+// The rule, as a plain model: a letter, ':', the listed directory between
+// backslashes, a kept name, the end; upper-cased, '/' read as '\'.
+bool ServedByRule(const std::string& path, const std::set<std::string>& kept, const std::string& dir) {
+  std::string up = path;
+  for (char& c : up) {
+    if (c >= 'a' && c <= 'z') c = char(c - 0x20);
+    if (c == '/') c = '\\';
+  }
+  const std::string form = ":\\" + dir + "\\";
+  if (up.size() < 1 + form.size() || up[0] < 'A' || up[0] > 'Z') return false;
+  if (up.compare(1, form.size(), form) != 0) return false;
+  return kept.count(up.substr(1 + form.size())) != 0;
+}
+
+// The resident search itself, instruction by instruction: for a few names,
+// names of many lengths and many names of one, random opens in the served
+// form and near it are redirected exactly as the rule says.
+TEST_F(ZotResident, OpensAreRedirectedExactlyInTheServedForm) {
   static const char kChars[] = "ABCDFGHIJKLMNOPRSTUVWXYZ0123456789";
   auto name = [](uint32_t x, int length) {
     std::string n;
@@ -286,7 +300,7 @@ TEST_F(ZotResident, OpensAreRedirectedExactlyWhenAKeptNameIsInThePath) {
     return n;
   };
   struct Set { const char* what; int names; int lengths; } sets[] = {
-      {"15 names, plain", 15, 12}, {"400 names of 12 lengths", 400, 12}, {"1500 names of 12", 1500, 1}};
+      {"15 names", 15, 12}, {"400 names of 12 lengths", 400, 12}, {"1500 names of 12", 1500, 1}};
   for (const Set& set : sets) {
     SCOPED_TRACE(set.what);
     bench::Config cfg = DosConfig(5, 0);
@@ -294,41 +308,47 @@ TEST_F(ZotResident, OpensAreRedirectedExactlyWhenAKeptNameIsInThePath) {
     Bench b(cfg);
     std::mt19937 rng(20261224);
     std::vector<std::string> names;
+    std::set<std::string> made;
     for (int i = 0; i < set.names; ++i) {
-      const int length = set.lengths == 1 ? 12 : 3 + i % 10;
+      const int length = set.lengths == 1 ? 12 : 1 + i % 12;
+      if (!made.insert(name(uint32_t(i) * 7919u + 13u, length)).second) continue;
       names.push_back(name(uint32_t(i) * 7919u + 13u, length));
       b.dos().AddFile("C:\\MISSION\\" + names.back(), "x");
     }
     Zot z = Installed(b);  // M01.QMF too
     names.push_back("M01.QMF");
     ASSERT_EQ(z.Word("FileCount"), names.size());
-    int hits = 0;
-    for (int n = 0; n < 150; ++n) {
-      std::string path = "E:\\";
-      while (path.size() < 4 + rng() % 70) {
-        switch (rng() % 6) {
-          case 0: path += names[rng() % names.size()]; break;
-          case 1: { std::string k = names[rng() % names.size()]; k[rng() % k.size()] = 'E'; path += k; break; }
-          case 2: path += "\\"; break;
-          default: path += char(rng() % 2 ? kChars[rng() % 34] : 'a' + rng() % 26);
-        }
+    const std::set<std::string> kept(names.begin(), names.end());
+    static const char* const kHeads[] = {"E:\\MISSION\\", "e:\\mission\\", "E:/MISSION/", "c:\\MiSsIoN/",
+                                         "E:\\",          "E:\\CLASSIC\\", "E:\\GAME\\MISSION\\",
+                                         "E:\\MISSION\\OLD\\", "E:MISSION\\", "\\MISSION\\", "E:\\\\MISSION\\"};
+    int served = 0;
+    for (int n = 0; n < 300; ++n) {
+      std::string last = names[rng() % names.size()];
+      switch (rng() % 8) {
+        case 0: last[rng() % last.size()] ^= 0x20; break;                 // a case flipped, or not a letter
+        case 1: last += ".X"[rng() % 2]; break;                            // longer, a trailing dot
+        case 2: last = char(kChars[rng() % 34]) + last; break;             // inside a longer name
+        case 3: last.pop_back(); break;
+        case 4: for (char& c : last) if (c >= 'A' && c <= 'Z') c = char(c + 0x20); break;
+        default: break;
       }
-      std::string upper = path.substr(0, 65);
-      for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
-      bool want = false;
-      for (const std::string& k : names) want = want || upper.find(k) != std::string::npos;
+      const std::string path = (n % 25 == 24 ? "E:\\" + std::string(75, 'Q') : kHeads[rng() % 11] + last);
+      const bool want = ServedByRule(path, kept, "MISSION");
       uint16_t psp = 0;
+      b.ClearObservations();
       Bench::ClientRun cr = z.Request([&](Regs& r) {
         r.set_ax(0x3D00);
         r.set_dx(0x0800);
         psp = r.cs;
       }, Asciz(path));
       ASSERT_EQ(cr.result.stop, Stop::Returned) << cr.result.error;
-      ASSERT_EQ(b.dos().Peek8(Linear(psp, 0x800)), want ? 'C' : 'E') << path;
-      hits += want;
+      ASSERT_EQ(b.dos().PeekAsciz(Linear(psp, 0x800)), want ? "C" + path.substr(1) : path);
+      ASSERT_EQ(ToneOuts(b.ports()).empty(), !want) << path;
+      served += want;
     }
-    EXPECT_GT(hits, 10);
-    EXPECT_LT(hits, 140);
+    EXPECT_GT(served, 60);
+    EXPECT_LT(served, 240);
   }
 }
 
@@ -515,17 +535,87 @@ TEST_F(ZotResident, ResidentSizeFollowsTheNamesKept) {
   const uint32_t fourLong = kept(longNames(4));
   const uint32_t one = kept(longNames(1)), twenty = kept(longNames(20)), hundred = kept(longNames(100));
   const uint32_t five = kept(longNames(500)), thousand = kept(longNames(1000));
-  EXPECT_LE(four, 152u * 16);
-  EXPECT_LE(fourLong, 156u * 16);
-  EXPECT_LE(twenty, 168u * 16);
-  // Rounding to a paragraph aside, every further name costs at most its
-  // length + 6, and at least its bytes.
+  EXPECT_LE(four, 148u * 16);
+  EXPECT_LE(fourLong, 148u * 16);
+  EXPECT_LE(twenty, 160u * 16);
+  // Rounding to a paragraph aside, every further name of 12 characters
+  // costs at most 14 bytes, and at least its bytes.
   const struct { uint32_t from, to, names; } steps[] = {
       {one, twenty, 19}, {twenty, hundred, 80}, {hundred, five, 400}, {five, thousand, 500}, {twenty, thousand, 980}};
   for (const auto& s : steps) {
-    EXPECT_LE(s.to - s.from, s.names * (12 + 6) + 15) << s.names << " names more";
+    EXPECT_LE(s.to - s.from, s.names * 14 + 15) << s.names << " names more";
     EXPECT_GE(s.to - s.from, s.names * 12 - 15) << s.names << " names more";
   }
+}
+
+// With little memory DOS has no block for the index: it takes its bytes
+// from the store's free room, and names are given up from the last until
+// it fits with the warning's count beside it. Whatever the count says is
+// kept is served, the first name left out is not, and the names of both
+// lengths of a set are served alike. The blocks step a paragraph at a time
+// across the sizes where the room left beside the index is a few bytes.
+TEST_F(ZotResident, LowMemoryInstallServesEveryNameItCounts) {
+  // Where conventional memory must end for the program's block to have
+  // `paragraphs`: the model's own layout, measured once.
+  auto topFor = [&](uint16_t paragraphs) {
+    Config probe;
+    probe.dos.topOfMemory = 0x3000;
+    Bench b(probe);
+    Regs r = b.LoadCom(image, " C");
+    const uint16_t got = uint16_t(b.dos().Peek16(Linear(r.cs, 2)) - r.cs);
+    return uint16_t(probe.dos.topOfMemory - got + paragraphs);
+  };
+  auto names = [](bool twoLengths) {
+    std::vector<std::string> v;
+    char n[16];
+    for (int i = 0; i < 3000; ++i) {
+      std::snprintf(n, sizeof n, twoLengths && i % 2 ? "B%03d" : "M%04d.QMF", twoLengths ? i / 2 : i);
+      v.push_back(n);
+    }
+    return v;
+  };
+  struct Case { uint16_t block; bool twoLengths; };
+  std::vector<Case> cases = {{0x0C00, false}, {0x1100, false}, {0x0C00, true}, {0x1100, true}};
+  for (uint16_t p = 0x0D00; p < 0x0D0C; ++p) cases.push_back({p, p % 2 == 1});
+  std::set<uint16_t> keptCounts;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.block << "h paragraphs" << (c.twoLengths ? ", two lengths" : ""));
+    Config cfg = DosConfig(5, 0);
+    cfg.dos.topOfMemory = topFor(c.block);
+    cfg.pitClocksPerInstr = 64;  // short tones
+    Bench b(cfg);
+    const std::vector<std::string> all = names(c.twoLengths);
+    for (const std::string& n : all) b.dos().AddFile("C:\\MISSION\\" + n, "x");
+    Zot z = Install(b, map, image);
+    ASSERT_EQ(z.install.stop, Stop::Kept) << StopName(z.install.stop) << " " << z.install.error;
+    const uint16_t kept = z.Word("FileCount");
+    ASSERT_GT(kept, 0);
+    ASSERT_LT(kept, all.size());
+    keptCounts.insert(kept);
+    EXPECT_NE(b.dos().Stdout().find("Warning -> only " + std::to_string(kept) + " names kept"), std::string::npos)
+        << b.dos().Stdout();
+    auto served = [&](const std::string& n) {
+      uint16_t psp = 0;
+      b.ClearObservations();
+      Bench::ClientRun cr = z.Request([&](Regs& r) {
+        r.set_ax(0x3D00);
+        r.set_dx(0x0800);
+        psp = r.cs;
+      }, Asciz("E:\\MISSION\\" + n));
+      EXPECT_EQ(cr.result.stop, Stop::Returned) << cr.result.error;
+      const bool toned = !ToneOuts(b.ports()).empty();
+      EXPECT_EQ(b.dos().Peek8(Linear(psp, 0x800)) == 'C', toned) << n;
+      return toned;
+    };
+    // Every kept name for the first sets of two lengths, every seventh in
+    // the sweep's, a few for the others.
+    std::vector<size_t> open = {0, 1, size_t(kept / 2), size_t(kept - 2), size_t(kept - 1)};
+    if (c.twoLengths)
+      for (size_t k = 0; k < kept; k += c.block < 0x0D00 ? 1 : 7) open.push_back(k);
+    for (size_t k : open) ASSERT_TRUE(served(all[k])) << "kept name " << k + 1 << " of " << kept << ": " << all[k];
+    EXPECT_FALSE(served(all[kept])) << "the first name left out: " << all[kept];
+  }
+  EXPECT_GE(keptCounts.size(), 6u) << "the sweep should cross several cut points";
 }
 
 class ZotRemoval : public ZotResident {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -199,10 +200,10 @@ TEST_F(ZotStartup, TheStoreIsWhatTheBlockLeaves) {
     ASSERT_EQ(res.stop, Stop::Kept) << StopName(res.stop) << " " << res.error << "\n" << out;
     const uint16_t kept = b.dos().Peek16(Linear(psp, uint16_t(map.Offset("FileCount"))));
     const uint32_t store = std::min<uint32_t>(uint32_t(c.block) * 16, 0xFFF0) - map.Offset("TextStore");
-    // The names with their slots; and their index (15,100 bytes for these)
+    // The names with their slots; and their index (13,050 bytes for these)
     // too when the block ends memory, so that DOS has no block for it.
     const bool spare = c.block > 0x1000;
-    if (uint32_t(store) >= 1000 * 18 + 2 + 300 + (spare ? 0 : 15200)) {
+    if (uint32_t(store) >= 1000 * 18 + 2 + 300 + (spare ? 0 : 13100)) {
       EXPECT_EQ(kept, 1000);
       EXPECT_EQ(out.find("Warning"), std::string::npos) << out;
     } else {
@@ -212,6 +213,27 @@ TEST_F(ZotStartup, TheStoreIsWhatTheBlockLeaves) {
                 std::string::npos)
           << out;
     }
+    // What it says it keeps is served: the first and the last name kept
+    // reach DOS on C:, the next one as the caller wrote it.
+    auto opened = [&](int i) {
+      char path[32];
+      std::snprintf(path, sizeof path, "E:\\MISSION\\MISS%04d.QMF", i);
+      Bench::Snippet sn;
+      sn.code = {0xB4, 0x3D, 0xCD, 0x21};  // mov ah,3Dh; int 21h
+      sn.data.assign(path, path + std::strlen(path) + 1);
+      sn.seed = [](Regs& r) { r.set_dx(0x0800); };
+      Bench::ClientRun cr = b.RunSnippet(sn, 10'000'000);
+      EXPECT_EQ(cr.result.stop, Stop::Returned) << cr.result.error;
+      for (const DosArrival& a : cr.arrivals)
+        if (a.function() == 0x3D) return b.dos().PeekAsciz(Linear(uint16_t(a.in.ds), uint16_t(a.in.edx)));
+      return std::string();
+    };
+    EXPECT_EQ(opened(1), "C:\\MISSION\\MISS0001.QMF");
+    char last[32], next[32];
+    std::snprintf(last, sizeof last, "C:\\MISSION\\MISS%04d.QMF", kept);
+    std::snprintf(next, sizeof next, "E:\\MISSION\\MISS%04d.QMF", kept + 1);
+    EXPECT_EQ(opened(kept), last);
+    if (kept < 1000) EXPECT_EQ(opened(kept + 1), next);
   }
 }
 

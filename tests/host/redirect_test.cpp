@@ -1,6 +1,7 @@
 // The redirection decision for INT 21h requests.
 #include <string.h>
 #include <algorithm>
+#include "redirector/nameindex.h"
 #include "redirector/redirect.h"
 #include "redirector/tone.h"
 #include "support.h"
@@ -10,7 +11,6 @@ namespace {
 using namespace zt;
 
 constexpr uint16_t CallerSegment = 0x3000;
-RESIDENT_VAR(TextDescriptor, Pad);
 
 struct FarWrite {
     uint16_t seg, off;
@@ -19,12 +19,6 @@ struct FarWrite {
 };
 void PrintTo(const FarWrite& w, std::ostream* os) {
     *os << std::hex << w.seg << ":" << w.off << "<-" << int(w.value);
-}
-
-std::string Upper(std::string s) {
-    for (char& ch : s)
-        if (ch >= 'a' && ch <= 'z') ch = char(ch - 0x20);
-    return s;
 }
 
 class RedirectTest : public HostTest {
@@ -71,7 +65,7 @@ struct OpenCase {
 
 class OpenRequestTest : public RedirectTest, public testing::WithParamInterface<OpenCase> {};
 
-TEST_P(OpenRequestTest, RewritesOnlyDriveQualifiedPathsHoldingAKeptName) {
+TEST_P(OpenRequestTest, RewritesOnlyTheServedFormOfAKeptName) {
     const OpenCase& c = GetParam();
     Keep(c.names, c.count < 0 ? int16_t(c.names.size()) : c.count, c.drive);
     PlacePath(c.offset, c.path);
@@ -81,8 +75,6 @@ TEST_P(OpenRequestTest, RewritesOnlyDriveQualifiedPathsHoldingAKeptName) {
     RedirectOpenRequest(CallerSegment, c.offset, c.ax);
 
     EXPECT_EQ(PeekSegment, Host::ProgramSegment);
-    std::string captured = Upper(c.path.substr(0, std::min(c.path.find('\0'), size_t(CaptureLimit))));
-    EXPECT_EQ(Str(CapturedPath), captured);
     if (c.redirected) {
         EXPECT_EQ(writes, (std::vector<FarWrite>{{CallerSegment, c.offset, uint8_t(c.drive)}}));
         EXPECT_EQ(PathByte(c.offset), uint8_t(c.drive));
@@ -100,40 +92,110 @@ TEST_P(OpenRequestTest, RewritesOnlyDriveQualifiedPathsHoldingAKeptName) {
 }
 
 const std::string kPath = "C:\\MISSION\\M01.QMF";
-// The 65th byte is the last one looked at.
-const std::string kEndsAt65 = "C:\\" + std::string(54, 'D') + "\\M01.QMF";
-const std::string kEndsAt66 = "C:\\" + std::string(55, 'D') + "\\M01.QMF";
+const std::vector<std::string> kTwo = {"M01.QMF", "INTRO.BRF"};
+const std::vector<std::string> kOne = {"M01.QMF"};
+
+OpenCase Served(const char* name, const std::string& path, std::vector<std::string> names = kTwo) {
+    return OpenCase{name, 0x3D00, path, 0x0200, std::move(names), -1, 'E', true};
+}
+OpenCase Passed(const char* name, const std::string& path, std::vector<std::string> names = kTwo) {
+    return OpenCase{name, 0x3D00, path, 0x0200, std::move(names), -1, 'E', false};
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OpenRequestTest,
     testing::Values(
-        OpenCase{"al_00", 0x3D00, kPath, 0x0200, {"M01.QMF", "INTRO.BRF"}, -1, 'E', true},
-        OpenCase{"al_01", 0x3D01, kPath, 0x0200, {"M01.QMF", "INTRO.BRF"}, -1, 'E', true},
-        OpenCase{"al_02", 0x3D02, kPath, 0x0200, {"M01.QMF", "INTRO.BRF"}, -1, 'E', true},
-        OpenCase{"al_40", 0x3D40, kPath, 0x0200, {"M01.QMF", "INTRO.BRF"}, -1, 'E', true},
-        OpenCase{"al_ff", 0x3DFF, kPath, 0x0200, {"M01.QMF", "INTRO.BRF"}, -1, 'E', true},
-        OpenCase{"second_name", 0x3D00, "D:\\MISSION\\INTRO.BRF", 0x0200, {"M01.QMF", "INTRO.BRF"}, -1, 'E', true},
-        OpenCase{"lower_case_path", 0x3D00, "c:\\mission\\m01.qmf", 0x0200, {"M01.QMF"}, -1, 'E', true},
-        OpenCase{"inside_a_longer_name", 0x3D00, "X:\\MISSION\\BA.QMF", 0x0200, {"A.QMF"}, -1, 'E', true},
-        OpenCase{"inside_a_directory_name", 0x3D00, "X:\\M01.QMF\\OTHER.TXT", 0x0200, {"M01.QMF"}, -1, 'E', true},
-        OpenCase{"drive_and_relative_path", 0x3D00, "C:M01.QMF", 0x0200, {"M01.QMF"}, -1, 'E', true},
-        OpenCase{"already_on_the_drive", 0x3D00, "E:\\MISSION\\M01.QMF", 0x0200, {"M01.QMF"}, -1, 'E', true},
-        OpenCase{"drive_code_minus_1", 0x3D00, kPath, 0x0200, {"M01.QMF"}, -1, -1, true},
-        OpenCase{"drive_code_high_byte_ignored", 0x3D00, kPath, 0x0200, {"M01.QMF"}, -1, 0x1245, true},
-        OpenCase{"two_entries_match", 0x3D00, kPath, 0x0200, {"MISSION", "M01.QMF"}, -1, 'E', true},
-        OpenCase{"name_ends_at_byte_65", 0x3D00, kEndsAt65, 0x0200, {"M01.QMF"}, -1, 'E', true},
-        OpenCase{"offset_wraps", 0x3D00, kPath, 0xFFFC, {"M01.QMF"}, -1, 'E', true},
-        OpenCase{"colon_after_the_wrap", 0x3D00, kPath, 0xFFFF, {"M01.QMF"}, -1, 'E', true},
-        OpenCase{"name_past_byte_65", 0x3D00, kEndsAt66, 0x0200, {"M01.QMF"}, -1, 'E', false},
-        OpenCase{"relative_path", 0x3D00, "MISSION\\M01.QMF", 0x0200, {"M01.QMF"}, -1, 'E', false},
-        OpenCase{"bare_name", 0x3D00, "M01.QMF", 0x0200, {"M01.QMF"}, -1, 'E', false},
-        OpenCase{"rooted_without_drive", 0x3D00, "\\MISSION\\M01.QMF", 0x0200, {"M01.QMF"}, -1, 'E', false},
-        OpenCase{"no_kept_name", 0x3D00, "C:\\MISSION\\M02.QMF", 0x0200, {"M01.QMF"}, -1, 'E', false},
-        OpenCase{"empty_path", 0x3D00, "", 0x0200, {"M01.QMF"}, -1, 'E', false},
-        OpenCase{"path_ends_before_the_name", 0x3D00, std::string("C:\\MIS\0SION\\M01.QMF", 19), 0x0200, {"M01.QMF"}, -1, 'E', false},
-        OpenCase{"file_count_0", 0x3D00, kPath, 0x0200, {"M01.QMF"}, 0, 'E', false},
-        OpenCase{"only_entries_up_to_file_count", 0x3D00, kPath, 0x0200, {"INTRO.BRF", "M01.QMF"}, 1, 'E', false}),
+        // The served form, whatever the access mode.
+        OpenCase{"al_00", 0x3D00, kPath, 0x0200, kTwo, -1, 'E', true},
+        OpenCase{"al_02", 0x3D02, kPath, 0x0200, kTwo, -1, 'E', true},
+        OpenCase{"al_40", 0x3D40, kPath, 0x0200, kTwo, -1, 'E', true},
+        OpenCase{"al_ff", 0x3DFF, kPath, 0x0200, kTwo, -1, 'E', true},
+        Served("second_name", "D:\\MISSION\\INTRO.BRF"),
+        Served("lower_case_path", "c:\\mission\\m01.qmf"),
+        Served("mixed_case_path", "c:\\MiSsIoN\\M01.qMf"),
+        Served("forward_slashes", "C:/MISSION/M01.QMF"),
+        Served("one_forward_slash", "C:\\MISSION/M01.QMF"),
+        Served("lower_case_kept_name", kPath, {"m01.qmf"}),
+        Served("already_on_the_drive", "E:\\MISSION\\M01.QMF"),
+        Served("one_letter_name", "X:\\MISSION\\A", {"A", "AB", "ABC"}),
+        Served("twelve_letter_name", "X:\\MISSION\\ABCDEFGH.QMF", {"ABCDEFGH.QM", "ABCDEFGH.QMF"}),
+        Served("bytes_above_127", "X:\\MISSION\\\x81\xE9Z.QMF", {"\x81\xE9Z.QMF"}),
+        OpenCase{"drive_code_minus_1", 0x3D00, kPath, 0x0200, kOne, -1, -1, true},
+        OpenCase{"drive_code_high_byte_ignored", 0x3D00, kPath, 0x0200, kOne, -1, 0x1245, true},
+        // Offsets wrap inside the caller's segment: in the form, in the name.
+        OpenCase{"offset_wraps_in_the_form", 0x3D00, kPath, 0xFFFC, kOne, -1, 'E', true},
+        OpenCase{"colon_after_the_wrap", 0x3D00, kPath, 0xFFFF, kOne, -1, 'E', true},
+        OpenCase{"offset_wraps_in_the_name", 0x3D00, kPath, 0xFFF2, kOne, -1, 'E', true},
+        // Every near form goes on untouched.
+        Passed("name_at_the_root", "C:\\M01.QMF"),
+        Passed("the_other_directory", "C:\\CLASSIC\\M01.QMF"),
+        Passed("one_level_deeper", "C:\\GAME\\MISSION\\M01.QMF"),
+        Passed("folder_inside", "C:\\MISSION\\OLD\\M01.QMF"),
+        Passed("inside_a_longer_name", "X:\\MISSION\\BA.QMF", {"A.QMF"}),
+        Passed("longer_than_the_name", "X:\\MISSION\\M01.QMFX"),
+        Passed("shorter_than_the_name", "X:\\MISSION\\M01.QM"),
+        Passed("trailing_dot", "C:\\MISSION\\M01.QMF."),
+        Passed("trailing_space", "C:\\MISSION\\M01.QMF "),
+        Passed("last_part_of_13", "C:\\MISSION\\ABCDEFGH.QMFX", {"ABCDEFGH.QMF"}),
+        Passed("doubled_backslash_before", "C:\\\\MISSION\\M01.QMF"),
+        Passed("doubled_backslash_after", "C:\\MISSION\\\\M01.QMF"),
+        Passed("dot_part", "C:\\MISSION\\.\\M01.QMF"),
+        Passed("dot_dot_part", "C:\\OLD\\..\\MISSION\\M01.QMF"),
+        Passed("relative_with_drive", "C:MISSION\\M01.QMF"),
+        Passed("rooted_without_drive", "\\MISSION\\M01.QMF"),
+        Passed("relative_path", "MISSION\\M01.QMF"),
+        Passed("bare_name", "M01.QMF"),
+        Passed("digit_for_drive", "1:\\MISSION\\M01.QMF"),
+        Passed("at_sign_for_drive", "@:\\MISSION\\M01.QMF"),
+        Passed("backquote_for_drive", "`:\\MISSION\\M01.QMF"),
+        Passed("brace_for_drive", "{:\\MISSION\\M01.QMF"),
+        Passed("bar_for_backslash", "C:|MISSION|M01.QMF"),
+        Passed("high_bit_letter_in_the_form", "C:\\\xCDISSION\\M01.QMF"),
+        Passed("name_with_a_lower_case_high_byte", "X:\\MISSION\\\xA1Z.QMF", {"\x81Z.QMF"}),
+        Passed("the_directory_alone", "C:\\MISSION\\"),
+        Passed("no_kept_name", "C:\\MISSION\\M02.QMF", kOne),
+        Passed("empty_path", "", kOne),
+        Passed("path_ends_in_the_form", std::string("C:\\MIS\0SION\\M01.QMF", 19), kOne),
+        OpenCase{"file_count_0", 0x3D00, kPath, 0x0200, kOne, 0, 'E', false},
+        OpenCase{"only_entries_up_to_file_count", 0x3D00, kPath, 0x0200, {"INTRO.BRF", "M01.QMF"}, 1, 'E',
+                 false}),
     [](const testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
+
+// After the fall-back the served directory is \CLASSIC, and \MISSION is
+// just another directory.
+TEST_F(RedirectTest, ServesTheDirectoryTheScanListed) {
+    ASSERT_TRUE(KeepNames(kOne, 1, 'E', 0, ":\\CLASSIC\\"));
+    writes.clear();
+    PlacePath(0x0200, "D:\\MISSION\\M01.QMF");
+    RedirectOpenRequest(CallerSegment, 0x0200, 0x3D00);
+    EXPECT_TRUE(writes.empty());
+    PlacePath(0x0200, "d:\\classic/m01.qmf");
+    RedirectOpenRequest(CallerSegment, 0x0200, 0x3D00);
+    EXPECT_EQ(writes, (std::vector<FarWrite>{{CallerSegment, 0x0200, 'E'}}));
+}
+
+// Names of all three widths, many to a width, each served and each a byte
+// off not.
+TEST_F(RedirectTest, EveryKeptNameIsServed) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i) {
+        std::string n = std::to_string(i * 7919 % 100000);
+        names.push_back(i % 3 == 0 ? n : i % 3 == 1 ? n + ".Q" : "MS" + n + ".QMF");
+    }
+    InitTextStore(0x4000);
+    ASSERT_TRUE(KeepNames(names, uint16_t(names.size()), 'E'));
+    for (const std::string& n : names) {
+        SCOPED_TRACE(n);
+        writes.clear();
+        PlacePath(0x0200, "D:\\MISSION\\" + n);
+        RedirectOpenRequest(CallerSegment, 0x0200, 0x3D00);
+        EXPECT_EQ(writes.size(), 1u);
+        writes.clear();
+        PlacePath(0x0200, "D:\\MISSION\\" + n + "0");
+        RedirectOpenRequest(CallerSegment, 0x0200, 0x3D00);
+        EXPECT_TRUE(writes.empty());
+    }
+}
 
 TEST_F(RedirectTest, OtherFunctionsAreNotExamined) {
     Keep({"M01.QMF"}, 1, 'E');
@@ -141,13 +203,10 @@ TEST_F(RedirectTest, OtherFunctionsAreNotExamined) {
                         0x3E00 + 0x3D}) {
         SCOPED_TRACE(testing::Message() << std::hex << ax);
         PlacePath(0x0200, kPath);
-        memcpy(TextBytes(CapturedPath), "BEFORE", 6);
-        CapturedPath.Length = 6;
         SetPeekSegment(0x1234);
         std::vector<uint8_t> before(Host::Memory(), Host::Memory() + Host::MemorySize);
         RedirectOpenRequest(CallerSegment, 0x0200, ax);
         EXPECT_TRUE(std::equal(before.begin(), before.end(), Host::Memory())) << "nothing changes";
-        EXPECT_EQ(Str(CapturedPath), "BEFORE");
         EXPECT_EQ(PeekSegment, 0x1234);
         EXPECT_TRUE(writes.empty());
         EXPECT_TRUE(pit.log.empty());
@@ -159,39 +218,34 @@ TEST_F(RedirectTest, EachRequestIsDecidedAfresh) {
     for (int round = 0; round < 3; ++round) {
         PlacePath(0x0200, kPath);
         RedirectOpenRequest(CallerSegment, 0x0200, 0x3D00);
-        PlacePath(0x0400, "C:\\OTHER.TXT");
+        PlacePath(0x0400, "C:\\MISSION\\OTHER.TXT");
         RedirectOpenRequest(CallerSegment, 0x0400, 0x3D00);
-        EXPECT_EQ(Str(CapturedPath), "C:\\OTHER.TXT");
     }
     EXPECT_EQ(writes.size(), 3u);
     EXPECT_EQ(pit.TonesStarted(), 3);
 }
 
-// Interrupt time makes, joins and releases no text: whatever the paths, the
-// store is as the installer left it but for the bytes of the path's block.
-TEST_F(RedirectTest, CapturesInPlaceWithoutTouchingTheStore) {
-    Keep({"M01.QMF", "INTRO.BRF", ""}, 3, 'E');
-    const uint16_t used = UsedBytes, freeBytes = FreeBytes, hole = FirstHole, temp = TempIndex;
-    const uint16_t block = CapturedPath.Position;
-    std::vector<uint8_t> before(TextStore, TextStore + StoreSize);
-    const std::string paths[] = {kPath, "c:\\mission\\intro.brf", "", std::string(200, 'x'), kEndsAt66,
-                                 std::string("AB\0CD", 5)};
+// Interrupt time makes, joins and releases no text, and writes nothing of
+// its own but the name it reads: whatever the paths, memory is as the
+// installer left it but for CapturedName and the path's first byte.
+TEST_F(RedirectTest, WritesNothingButTheCapturedName) {
+    Keep({"M01.QMF", "INTRO.BRF"}, 2, 'E');
+    const std::string paths[] = {kPath, "c:\\mission\\intro.brf", "", std::string(200, 'x'),
+                                 "C:\\MISSION\\" + std::string(60, 'q'), std::string("AB\0CD", 5),
+                                 "C:\\MISSION\\NOTKEPT.QMF"};
     for (const std::string& path : paths)
         for (uint16_t offset : {uint16_t(0x0200), uint16_t(0xFFF0)}) {
+            SCOPED_TRACE(testing::Message() << path << " at " << offset);
             PlacePath(offset, path);
+            std::vector<uint8_t> before(Host::Memory(), Host::Memory() + Host::MemorySize);
             RedirectOpenRequest(CallerSegment, offset, 0x3D00);
-            EXPECT_EQ(CapturedPath.Position, block);
-            EXPECT_LE(CapturedPath.Length, CaptureLimit);
+            const uint32_t name = uint32_t(Host::ProgramSegment) * 16 + SegOffset(CapturedName);
+            const uint32_t first = uint32_t(CallerSegment) * 16 + offset;
+            for (uint32_t i = 0; i < Host::MemorySize; ++i) {
+                if ((i >= name && i < name + LongestServedName) || i == first) continue;
+                ASSERT_EQ(Host::Memory()[i], before[i]) << "byte " << std::hex << i;
+            }
         }
-    EXPECT_EQ(UsedBytes, used);
-    EXPECT_EQ(FreeBytes, freeBytes);
-    EXPECT_EQ(FirstHole, hole);
-    EXPECT_EQ(TempIndex, temp);
-    for (uint16_t i = 0; i < StoreSize; ++i) {
-        const uint16_t at = uint16_t(StoreStart() + i);
-        if (at >= block && at < block + CaptureLimit) continue;
-        ASSERT_EQ(TextStore[i], before[i]) << "store byte " << i;
-    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "installer/messages.h"
 #include "installer/startup.h"
 #include "model_dos.h"
+#include "redirector/nameindex.h"
 #include "redirector/redirect.h"
 #include "support.h"
 #include "text/memaccess.h"
@@ -52,6 +53,7 @@ protected:
         }
     }
     std::string Output() { return (*dos)->Stdout(); }
+    std::string Served() { return std::string(reinterpret_cast<const char*>(ServedForm), ServedFormLength); }
     std::vector<std::string> Kept() {
         std::vector<std::string> names;
         for (int16_t k = 1; k <= FileCount; ++k) names.push_back(Str(SlotOf(NameTable, uint16_t(k))));
@@ -93,6 +95,7 @@ TEST_F(ScanTest, CountsHiddenAndSystemFilesButNotDirectories) {
     EXPECT_EQ(Output(), " 5  found in C:\\MISSION\\*.*\r\n");
     EXPECT_EQ(DriveCode, 'C');
     EXPECT_EQ(Str(SearchPattern), "C:\\MISSION\\*.*");
+    EXPECT_EQ(Served(), ":\\MISSION\\");
     EXPECT_EQ(FoundName.Length, 0);
     EXPECT_TRUE(StoreIsConsistent());
     ExpectOnlyListingCalls();
@@ -113,6 +116,7 @@ TEST_F(ScanTest, FallsBackToClassic) {
                   " 3  found in C:\\CLASSIC\\*.*\r\n");
         EXPECT_EQ(FileCount, 3);
         EXPECT_EQ(Kept(), (std::vector<std::string>{"C1.QMF", "C2.BRF", "C3.QMF"}));
+        EXPECT_EQ(Served(), ":\\CLASSIC\\") << "the listed directory is the one served";
         EXPECT_EQ(DriveCode, 'C');
         ExpectOnlyListingCalls();
     }
@@ -197,8 +201,6 @@ void ExpectKeptWhole(const std::vector<std::string>& names, const std::string& o
         ASSERT_EQ(Str(SlotOf(NameTable, uint16_t(k))), names[k - 1]) << "slot " << k;
     for (uint16_t k = uint16_t(FileCount + 1); k <= NameTable.Count; ++k)
         ASSERT_EQ(SlotOf(NameTable, k).Length, 0) << "slot " << k;
-    EXPECT_TRUE(CapturedPath.Position < StoreStart() || CapturedPath.Position >= StoreStart() + StoreSize)
-        << "the path's block is not the store's";
     EXPECT_EQ(FoundName.Length, 0);
     std::string want = CountLine(int(names.size()));
     if (FileCount < names.size()) {

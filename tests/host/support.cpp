@@ -84,7 +84,8 @@ std::vector<std::string> Console::Lines() const {
     return lines;
 }
 
-bool KeepNames(const std::vector<std::string>& names, uint16_t count, int16_t drive, uint16_t to) {
+bool KeepNames(const std::vector<std::string>& names, uint16_t count, int16_t drive, uint16_t to,
+               const char* form) {
     if (!ReserveTable(NameTable, uint16_t(names.size()))) {
         ADD_FAILURE() << "no table for " << names.size() << " names";
         return false;
@@ -101,7 +102,7 @@ bool KeepNames(const std::vector<std::string>& names, uint16_t count, int16_t dr
     }
     FileCount = count;
     DriveCode = drive;
-    PrepareCapture();
+    RecordServedForm(LiteralText(form, uint16_t(strlen(form))));
     if (to == 0) to = uint16_t((StoreStart() + StoreSize + 15) & ~15u);
     const ::testing::AssertionResult built = BuildIndexAt(to);
     EXPECT_TRUE(built);

@@ -47,11 +47,13 @@ void Fill(TextDescriptor& var, uint16_t length, uint8_t fill = '#');
 void LeaveFree(TextDescriptor& pad, uint16_t free);
 
 // The installer's results the redirection uses: `names` in the NameTable,
-// the first `count` of them kept (FileCount), DriveCode, the capture block,
-// and the name index built and copied to `to` (0: just past the store),
-// where the resident search reads it. Replaces the INT 21h handler for the
-// while. False, with a test failure, when something did not fit.
-bool KeepNames(const std::vector<std::string>& names, uint16_t count, int16_t drive, uint16_t to = 0);
+// the first `count` of them kept (FileCount), DriveCode, the served form
+// (what follows the drive letter up to the name), and the name index built
+// and copied to `to` (0: just past the store), where the resident search
+// reads it. Replaces the INT 21h handler for the while. False, with a test
+// failure, when something did not fit.
+bool KeepNames(const std::vector<std::string>& names, uint16_t count, int16_t drive, uint16_t to = 0,
+               const char* form = ":\\MISSION\\");
 // The index of NameTable's names 1 to FileCount built, DOS's part played by
 // a handler that gives one block, and copied to `to`.
 ::testing::AssertionResult BuildIndexAt(uint16_t to);
