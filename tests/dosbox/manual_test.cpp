@@ -2,7 +2,8 @@
 // DOSBox, so the manual (build/ZOT.TXT, the version filled in) cannot drift
 // from the program. A quote in the manual is the lines as ZOT prints them,
 // each indented by the same number of spaces (two or more); an empty line
-// is empty. To check another quote, add a row to kQuotes.
+// is empty. To check another quote, or another command the manual says
+// prints a quoted line, add a row to kQuotes.
 #include <gtest/gtest.h>
 
 #include <cstdio>
