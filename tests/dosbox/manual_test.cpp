@@ -2,7 +2,8 @@
 // DOSBox, so the manual (build/ZOT.TXT, the version filled in) cannot drift
 // from the program. A quote in the manual is the lines as ZOT prints them,
 // each indented by the same number of spaces (two or more); an empty line
-// is empty. To check another quote, add a row to kQuotes.
+// is empty. To check another quote, or another command the manual says
+// prints a quoted line, add a row to kQuotes.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -37,6 +38,11 @@ std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<st
   return a;
 }
 
+dosbox::Files Merged(dosbox::Files a, const dosbox::Files& b) {
+  a.insert(b.begin(), b.end());
+  return a;
+}
+
 const Quote kQuotes[] = {
     {"InstallScreen", Names("MISSION", 1), {"ZOT C"},
      Concat(zot_text::kBanner, {" 2  found in C:\\MISSION\\*.*"})},
@@ -51,6 +57,23 @@ const Quote kQuotes[] = {
     {"NotInstalled", {}, {"ZOT /U"}, {"ZOT not installed"}},
     {"UnableToRemove", Names("MISSION", 1), {"ZOT C", "HOOKER", "ZOT /U"},
      {"Unable to remove ZOT.  Re-boot now!"}},
+    // Every file counts: one mission, its briefing and a pack's two texts.
+    {"EveryFileCounts",
+     Merged(Names("MISSION", 1), {{"MISSION\\README.TXT", "readme"}, {"MISSION\\FILE_ID.DIZ", "pack"}}),
+     {"ZOT C"}, {" 4  found in C:\\MISSION\\*.*"}},
+    // DOSBox with the MISSION folder itself mounted: the files lie at C:\.
+    {"MissionFolderAsDrive", {{"M01.QMF", "mission M01"}, {"M01.BRF", "briefing M01"}}, {"ZOT C"},
+     {"No files found in C:\\MISSION\\*.* -> checking C:\\CLASSIC\\*.*",
+      "Error -> no files found in C:\\CLASSIC\\*.*"}},
+    // A switch typed another way is taken as the drive ...
+    {"SwitchAsDrive", Names("MISSION", 1), {"ZOT -u"},
+     {"No files found in -U:\\MISSION\\*.* -> checking -U:\\CLASSIC\\*.*",
+      "Error -> no files found in -U:\\CLASSIC\\*.*"}},
+    // ... and, with ZOT in memory, neither removes nor installs.
+    {"SwitchAsDriveWhileInstalled", Names("MISSION", 1), {"ZOT C", "ZOT -u"}, {"ZOT already installed"}},
+    // ZOT C /U is ZOT /U: it removes a copy, and installs none.
+    {"DriveAndSwitchRemoves", Names("MISSION", 1), {"ZOT C", "ZOT C /U"}, {"ZOT removed"}},
+    {"DriveAndSwitchInstallsNothing", Names("MISSION", 1), {"ZOT C /U", "ZOT /U"}, {"ZOT not installed"}},
 };
 
 
