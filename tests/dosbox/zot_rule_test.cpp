@@ -198,45 +198,50 @@ TEST(ZotCopy, CopiesFromOutsideMissionReplaceTheKeptFiles) {
 }
 
 // Copying a kept name from another \MISSION folder (the CD's, a floppy's)
-// onto C:\MISSION while ZOT is loaded: the destination is made (emptied)
-// first, then the source's open is X:\MISSION\NAME, served from C:, so the
-// copy reads the emptied file itself and leaves it empty. The cure: ZOT /U,
-// copy, ZOT C.
-TEST(ZotCopy, CopyFromAMissionFolderOntoCMissionEmptiesTheFileUntilZotIsRemoved) {
+// while ZOT is loaded: the source's open is X:\MISSION\NAME, served from C:.
+// A "backup" elsewhere gets C:'s own file; onto C:\MISSION, the destination
+// is made (emptied) first and the copy then reads that emptied file itself
+// and leaves it empty. The cure: ZOT /U, the copy, ZOT C.
+TEST(ZotCopy, CopyFromAMissionFolderReadsCsOwnFileAndEmptiesItOntoCMission) {
   REQUIRE_ZOT_AND_CLIENTS();
+  const dosbox::Files c = tagged({"MISSION\\M01.QMF", "MISSION\\M01.BRF"}, "HD");
+  const dosbox::Files a = tagged({"MISSION\\M01.BRF"}, "FD");
   const dosbox::Files cd = copy_sources();
   struct Copy {
     const char* source;
     const char* destination;
-  } copies[] = {{"D:\\MISSION\\M01.QMF", "C:\\MISSION\\M01.QMF"},
-                {"A:\\MISSION\\M01.BRF", "C:\\MISSION\\M01.BRF"}};
+    const char* read;  // the source's path after the open, with ZOT loaded
+    size_t bytes;
+  } loaded[] = {
+      {"D:\\MISSION\\M01.QMF", "C:\\M01ORIG.QMF", "C:\\MISSION\\M01.QMF", c.at("MISSION\\M01.QMF").size()},
+      {"D:\\MISSION\\M01.QMF", "C:\\MISSION\\M01.QMF", "C:\\MISSION\\M01.QMF", 0},
+      {"A:\\MISSION\\M01.BRF", "C:\\MISSION\\M01.BRF", "C:\\MISSION\\M01.BRF", 0},
+  };
   dosbox::Scenario s;
-  s.mount('C', tagged({"MISSION\\M01.QMF", "MISSION\\M01.BRF"}, "HD"))
-      .mount('A', tagged({"MISSION\\M01.BRF"}, "FD"))
-      .cdrom('D', cd);
+  s.mount('C', c).mount('A', a).cdrom('D', cd);
   s.run("ZOT C");                                                                          // 0
-  for (const Copy& c : copies) s.run(std::string("COPYLIKE ") + c.source + " " + c.destination);  // 1 2
-  s.run("OPENTEST D:\\MISSION\\M01.QMF").run("OPENTEST A:\\MISSION\\M01.BRF")  // 3 4
-      .run("ZOT /U");                                                        // 5
-  for (const Copy& c : copies) s.run(std::string("COPYLIKE ") + c.source + " " + c.destination);  // 6 7
-  s.run("ZOT C").run("OPENTEST D:\\MISSION\\M01.QMF").run("ZOT /U");           // 8 9 10
+  for (const Copy& k : loaded) s.run(std::string("COPYLIKE ") + k.source + " " + k.destination);  // 1 2 3
+  s.run("OPENTEST D:\\MISSION\\M01.QMF").run("OPENTEST A:\\MISSION\\M01.BRF")              // 4 5
+      .run("ZOT /U")                                                                      // 6
+      .run("COPYLIKE D:\\MISSION\\M01.QMF C:\\MISSION\\M01.QMF")                            // 7
+      .run("COPYLIKE A:\\MISSION\\M01.BRF C:\\MISSION\\M01.BRF")                            // 8
+      .run("ZOT C")                                                                       // 9
+      .run("OPENTEST D:\\MISSION\\M01.QMF")                                                // 10
+      .run("ZOT /U");                                                                     // 11
   dosbox::Result r = s.execute();
   ASSERT_TRUE(r.finished) << r.describe();
 
   EXPECT_EQ(r.step(0).out, screen({" 2  found in C:\\MISSION\\*.*"})) << r.describe();
-  for (size_t i = 0; i < std::size(copies); ++i) {
-    std::string onto_itself = copies[i].source;
-    onto_itself[0] = 'C';
-    expect_copied(r, 1 + i, onto_itself, 0);
-  }
-  zot_checks::expect_open(r, {3, "C:\\MISSION\\M01.QMF", ""});
-  zot_checks::expect_open(r, {4, "C:\\MISSION\\M01.BRF", ""});
-  EXPECT_EQ(r.step(5).out, screen({"ZOT removed"})) << r.describe();
-  expect_copied(r, 6, copies[0].source, cd.at("MISSION\\M01.QMF").size());
-  expect_copied(r, 7, copies[1].source, std::string("FD:\\MISSION\\M01.BRF").size());
-  EXPECT_EQ(r.step(8).out, screen({" 2  found in C:\\MISSION\\*.*"})) << r.describe();
-  zot_checks::expect_open(r, {9, "C:\\MISSION\\M01.QMF", "CD:\\MISSION\\M01.QMF"});
-  EXPECT_EQ(r.files('C'), (dosbox::Files{{"MISSION\\M01.QMF", "CD:\\MISSION\\M01.QMF"},
+  for (size_t i = 0; i < std::size(loaded); ++i) expect_copied(r, 1 + i, loaded[i].read, loaded[i].bytes);
+  zot_checks::expect_open(r, {4, "C:\\MISSION\\M01.QMF", ""});
+  zot_checks::expect_open(r, {5, "C:\\MISSION\\M01.BRF", ""});
+  EXPECT_EQ(r.step(6).out, screen({"ZOT removed"})) << r.describe();
+  expect_copied(r, 7, "D:\\MISSION\\M01.QMF", cd.at("MISSION\\M01.QMF").size());
+  expect_copied(r, 8, "A:\\MISSION\\M01.BRF", a.at("MISSION\\M01.BRF").size());
+  EXPECT_EQ(r.step(9).out, screen({" 2  found in C:\\MISSION\\*.*"})) << r.describe();
+  zot_checks::expect_open(r, {10, "C:\\MISSION\\M01.QMF", "CD:\\MISSION\\M01.QMF"});
+  EXPECT_EQ(r.files('C'), (dosbox::Files{{"M01ORIG.QMF", "HD:\\MISSION\\M01.QMF"},
+                                         {"MISSION\\M01.QMF", "CD:\\MISSION\\M01.QMF"},
                                          {"MISSION\\M01.BRF", "FD:\\MISSION\\M01.BRF"}}));
 }
 
