@@ -92,8 +92,7 @@ TextDescriptor& CountText(uint16_t n);  // as NumberText, for 0 to 65,535
 
 // FindText without releasing anything: the 1-based position of the leftmost
 // occurrence of pattern in text, 0 when there is none; exact bytes, and the
-// empty pattern lies at 1 in any non-empty text. Inline, so that the
-// resident redirection has a copy of its own.
+// empty pattern lies at 1 in any non-empty text.
 ALWAYS_INLINE int16_t FindBytes(const TextDescriptor& text, const TextDescriptor& pattern) {
     return int16_t(FindBytesIn(TextBytes(text), text.Length, TextBytes(pattern), pattern.Length));
 }
