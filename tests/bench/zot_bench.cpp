@@ -284,16 +284,8 @@ int main() {
   // first and last of them are served and the next one is not.
   std::printf("  program block before ZOT C, 3000 names      names kept   first, last served; next passed\n");
   for (uint16_t block : {uint16_t(0x0C00), uint16_t(0x1100), uint16_t(0x2000)}) {
-    Config probe;
-    probe.dos.topOfMemory = 0x3000;
-    uint16_t top = 0;
-    {
-      Bench pb(probe);
-      Regs r = pb.LoadCom(image, " C");
-      top = uint16_t(probe.dos.topOfMemory - (pb.dos().Peek16(Linear(r.cs, 2)) - r.cs) + block);
-    }
     Config cfg = DosConfig(5, 0);
-    cfg.dos.topOfMemory = top;
+    cfg.dos.topOfMemory = TopOfMemoryFor(image, block);
     Bench b(cfg);
     std::vector<std::string> names;
     char n[16];

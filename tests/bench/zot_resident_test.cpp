@@ -337,11 +337,7 @@ TEST_F(ZotResident, OpensAreRedirectedExactlyInTheServedForm) {
       const bool want = ServedByRule(path, kept, "MISSION");
       uint16_t psp = 0;
       b.ClearObservations();
-      Bench::ClientRun cr = z.Request([&](Regs& r) {
-        r.set_ax(0x3D00);
-        r.set_dx(0x0800);
-        psp = r.cs;
-      }, Asciz(path));
+      Bench::ClientRun cr = z.Open(path, &psp);
       ASSERT_EQ(cr.result.stop, Stop::Returned) << cr.result.error;
       ASSERT_EQ(b.dos().PeekAsciz(Linear(psp, 0x800)), want ? "C" + path.substr(1) : path);
       ASSERT_EQ(ToneOuts(b.ports()).empty(), !want) << path;
@@ -555,16 +551,6 @@ TEST_F(ZotResident, ResidentSizeFollowsTheNamesKept) {
 // lengths of a set are served alike. The blocks step a paragraph at a time
 // across the sizes where the room left beside the index is a few bytes.
 TEST_F(ZotResident, LowMemoryInstallServesEveryNameItCounts) {
-  // Where conventional memory must end for the program's block to have
-  // `paragraphs`: the model's own layout, measured once.
-  auto topFor = [&](uint16_t paragraphs) {
-    Config probe;
-    probe.dos.topOfMemory = 0x3000;
-    Bench b(probe);
-    Regs r = b.LoadCom(image, " C");
-    const uint16_t got = uint16_t(b.dos().Peek16(Linear(r.cs, 2)) - r.cs);
-    return uint16_t(probe.dos.topOfMemory - got + paragraphs);
-  };
   auto names = [](bool twoLengths) {
     std::vector<std::string> v;
     char n[16];
@@ -581,7 +567,7 @@ TEST_F(ZotResident, LowMemoryInstallServesEveryNameItCounts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.block << "h paragraphs" << (c.twoLengths ? ", two lengths" : ""));
     Config cfg = DosConfig(5, 0);
-    cfg.dos.topOfMemory = topFor(c.block);
+    cfg.dos.topOfMemory = TopOfMemoryFor(image, c.block);
     cfg.pitClocksPerInstr = 64;  // short tones
     Bench b(cfg);
     const std::vector<std::string> all = names(c.twoLengths);
@@ -597,11 +583,7 @@ TEST_F(ZotResident, LowMemoryInstallServesEveryNameItCounts) {
     auto served = [&](const std::string& n) {
       uint16_t psp = 0;
       b.ClearObservations();
-      Bench::ClientRun cr = z.Request([&](Regs& r) {
-        r.set_ax(0x3D00);
-        r.set_dx(0x0800);
-        psp = r.cs;
-      }, Asciz("E:\\MISSION\\" + n));
+      Bench::ClientRun cr = z.Open("E:\\MISSION\\" + n, &psp);
       EXPECT_EQ(cr.result.stop, Stop::Returned) << cr.result.error;
       const bool toned = !ToneOuts(b.ports()).empty();
       EXPECT_EQ(b.dos().Peek8(Linear(psp, 0x800)) == 'C', toned) << n;

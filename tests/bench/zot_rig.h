@@ -42,6 +42,18 @@ struct Zot {
   void SetWord(const std::string& sym, uint16_t plus, uint16_t v) { b.dos().Poke16(At(sym, plus), v); }
   uint16_t Busy() const { return Word("Hook", HB_BUSY); }
 
+  // An open (3Dh) of `path` from a fresh client, the path at its 0800h; the
+  // client's PSP in *psp.
+  Bench::ClientRun Open(const std::string& path, uint16_t* psp = nullptr, uint64_t limit = 5'000'000) {
+    std::vector<uint8_t> asciz(path.begin(), path.end());
+    asciz.push_back(0);
+    return Request([&](dosmodel::Regs& r) {
+      r.set_ax(0x3D00);
+      r.set_dx(0x0800);
+      if (psp) *psp = r.cs;
+    }, asciz, limit);
+  }
+
   // One request from a fresh client: the snippet is just INT 21h, with the
   // registers as `seed` leaves them.
   Bench::ClientRun Request(std::function<void(dosmodel::Regs&)> seed, std::vector<uint8_t> data = {},
@@ -53,6 +65,17 @@ struct Zot {
     return b.RunSnippet(s, limit);
   }
 };
+
+// Where conventional memory must end for ZOT.COM's program block to have
+// `paragraphs`: the DOS model's own layout, measured with a probe load.
+inline uint16_t TopOfMemoryFor(const std::vector<uint8_t>& image, uint16_t paragraphs) {
+  bench::Config probe;
+  probe.dos.topOfMemory = 0x3000;
+  Bench b(probe);
+  dosmodel::Regs r = b.LoadCom(image, " C");
+  const uint16_t got = uint16_t(b.dos().Peek16(Linear(r.cs, 2)) - r.cs);
+  return uint16_t(probe.dos.topOfMemory - got + paragraphs);
+}
 
 // Loads ZOT.COM as C:\ZOT.COM with `tail` and runs it to its end.
 inline Zot Install(Bench& b, const bench::LdMap& map, const std::vector<uint8_t>& image,

@@ -11,6 +11,7 @@
 
 #include "bench.h"
 #include "ld_map.h"
+#include "zot_rig.h"
 
 using namespace bench;
 using dosmodel::Linear;
@@ -158,20 +159,10 @@ TEST_F(ZotStartup, TheStoreIsWhatTheBlockLeaves) {
     uint16_t block;  // paragraphs the program gets
     bool installs;
   } cases[] = {{uint16_t(needed - 1), false}, {uint16_t(needed), true}, {0x0900, true}, {0x2000, true}};
-  // Where conventional memory must end for the program's block to have
-  // `paragraphs`: the model's own layout, measured once.
-  auto topFor = [&](uint16_t paragraphs) {
-    Config probe;
-    probe.dos.topOfMemory = 0x3000;
-    Bench b(probe);
-    Regs r = b.LoadCom(image, " C");
-    const uint16_t got = uint16_t(b.dos().Peek16(Linear(r.cs, 2)) - r.cs);
-    return uint16_t(probe.dos.topOfMemory - got + paragraphs);
-  };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "block of " << c.block << " paragraphs");
     Config cfg;
-    cfg.dos.topOfMemory = topFor(c.block);
+    cfg.dos.topOfMemory = zotrig::TopOfMemoryFor(image, c.block);
     Bench b(cfg);
     for (int i = 1; i <= 1000; ++i) {
       char name[16];

@@ -95,11 +95,14 @@ const std::string kPath = "C:\\MISSION\\M01.QMF";
 const std::vector<std::string> kTwo = {"M01.QMF", "INTRO.BRF"};
 const std::vector<std::string> kOne = {"M01.QMF"};
 
+OpenCase Case(const char* name, const std::string& path, bool redirected, std::vector<std::string> names = kTwo) {
+    return OpenCase{name, 0x3D00, path, 0x0200, std::move(names), -1, 'E', redirected};
+}
 OpenCase Served(const char* name, const std::string& path, std::vector<std::string> names = kTwo) {
-    return OpenCase{name, 0x3D00, path, 0x0200, std::move(names), -1, 'E', true};
+    return Case(name, path, true, std::move(names));
 }
 OpenCase Passed(const char* name, const std::string& path, std::vector<std::string> names = kTwo) {
-    return OpenCase{name, 0x3D00, path, 0x0200, std::move(names), -1, 'E', false};
+    return Case(name, path, false, std::move(names));
 }
 
 INSTANTIATE_TEST_SUITE_P(
