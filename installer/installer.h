@@ -23,10 +23,11 @@ TRANSIENT_EXTERN(uint16_t, IndexLength);
 // name index built, or ends the run with the error and the help text, or
 // with the memory message.
 void MissionScan();
-// Builds the index of the kept names, laid out for offset `to`, and records
-// it in KeptNames. In a block DOS gives for it, else in the store's free
-// room, for which names are given up from the last (FileCount drops);
-// false when not even no names fit.
+// Builds the index of the kept names (upper-casing them in the NameTable),
+// laid out for offset `to`, and records its groups in KeptGroups. In a block
+// DOS gives for it, else in the store's free room, taken for good, for
+// which names are given up from the last (FileCount drops); false when not
+// even no names fit.
 bool BuildNameIndex(uint16_t to);
 const TextDescriptor& DirFirst(const TextDescriptor& pattern);
 const TextDescriptor& DirNext();

@@ -1,28 +1,39 @@
-// The name index against the plain search it stands in for: for random sets
-// of names (1 to 3,000, of 1 to 12 bytes, with shared stems and extensions,
-// names inside other names, lower case and bytes above 127 now and then) and
-// random paths of up to 65 bytes (a kept name at any place, a kept name one
-// byte off, pieces of names, noise), the index must find a kept name exactly
-// when one of the names occurs in the path.
+// The open redirection against a plain statement of its rule
+// (served_paths.h). For random sets of names (1 to 3,000, of 1 to 12 bytes:
+// shared stems and extensions, names inside other names, lower case and
+// bytes above 127 now and then), listed in \MISSION or in \CLASSIC, random
+// paths in the served form and in every form near it, some of them past
+// offset FFFFh, go through RedirectOpenRequest as the gate passes them. A
+// path the rule serves must get the drive code as its first byte and
+// nothing else written, one tone, its last part in CapturedName; any other
+// request no write and no port touched; the peek segment is put back either
+// way. Besides, every kept name of every set is served.
 //
-// ZOT_INDEX_SEEDS and ZOT_INDEX_PATHS change the run.
+// ZOT_INDEX_SEEDS (name sets) and ZOT_INDEX_PATHS (random paths a set)
+// change the run.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <random>
 #include <string>
+#include <unordered_set>
 #include <vector>
 #include "../host/support.h"
 #include "installer/installer.h"
 #include "redirector/nameindex.h"
 #include "redirector/redirect.h"
+#include "served_paths.h"
+#include "text/memaccess.h"
 
 namespace {
 
+using namespace servedpaths;
+using zt::Linear;
+
 constexpr uint16_t MostNames = 3000;
-using PathArea = uint8_t[CaptureLimit];
-TRANSIENT_VAR(PathArea, Path);
+constexpr uint16_t CallerSegment = 0x3000;
+constexpr uint16_t ElsewhereSegment = 0x1234;  // the peek segment before a request
 // Where the names and then their index lie: above the core's own objects,
 // up to the segment's end (3,000 names of 12 bytes with their slots take
 // 48 KiB, more than the host's store).
@@ -33,10 +44,13 @@ uint32_t Setting(const char* name, uint32_t otherwise) {
     return value && *value ? uint32_t(strtoul(value, nullptr, 10)) : otherwise;
 }
 
-// The names as the scan leaves them in the NameTable (slots and bytes laid
-// straight into the segment, without the store's OwnerWords), and the index
-// built over them and copied over them, where the search reads it.
-::testing::AssertionResult Keep(const std::vector<std::string>& names) {
+// The installer's results: the names as the scan leaves them in the
+// NameTable (slots and bytes laid straight into the segment, without the
+// store's OwnerWords), the first `count` of them kept, the served form, the
+// drive code, and the index built and copied over the names, where the
+// resident search reads it.
+::testing::AssertionResult Keep(const std::vector<std::string>& names, uint16_t count, const std::string& form,
+                                int16_t drive) {
     Host::ResetMemory();
     NameTable = TableRecord{uint16_t(names.size()), Region};
     uint32_t at = Region + 4 * (uint32_t(names.size()) + 1);
@@ -46,117 +60,208 @@ uint32_t Setting(const char* name, uint32_t otherwise) {
         memcpy(SegPointer(uint16_t(at)), names[i].data(), names[i].size());
         at += names[i].size();
     }
-    FileCount = uint16_t(names.size());
+    FileCount = count;
+    DriveCode = drive;
+    RecordServedForm(LiteralText(form.data(), uint16_t(form.size())));
     return zt::BuildIndexAt(Region);
 }
 
-const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-~!";
-
 std::string RandomName(std::mt19937& rng, const std::vector<std::string>& made, uint16_t longest) {
-    static const char* const kStems[] = {"MS", "MSN", "MISSION", "LEVEL", "QX", "AB", "ZOT"};
+    static const char* const kStems[] = {"MS", "MSN", "MISSION", "CLASSIC", "LEVEL", "QX", "AB", "ZOT"};
     static const char* const kExts[] = {".QMF", ".BRF", "", ".Q", ".TXT"};
     std::string n;
     switch (rng() % 6) {
         case 0:
             if (!made.empty()) {  // a piece of another name
                 const std::string& other = made[rng() % made.size()];
-                if (other.size() < 3) break;
-                const size_t from = rng() % (other.size() - 2);
-                n = other.substr(from, 3 + rng() % (other.size() - from - 2));
+                if (other.size() < 2) break;
+                const size_t from = rng() % (other.size() - 1);
+                n = other.substr(from, 1 + rng() % (other.size() - from));
                 break;
             }
             [[fallthrough]];
         case 1: case 2: {
-            n = kStems[rng() % 7];
+            n = kStems[rng() % 8];
             const size_t digits = rng() % 6;
             for (size_t i = 0; i < digits; ++i) n += char('0' + rng() % 10);
             n += kExts[rng() % 5];
             break;
         }
         default: {
-            // Few names of one or two bytes: they would lie in most paths.
-            const size_t length = rng() % 8 == 0 || longest < 3 ? 1 + rng() % longest : 3 + rng() % (longest - 2);
-            for (size_t i = 0; i < length; ++i) n += kLetters[rng() % (sizeof kLetters - 1)];
+            const size_t length = 1 + rng() % longest;
+            for (size_t i = 0; i < length; ++i) n += Letter(rng);
         }
     }
-    if (n.empty()) n = kLetters[rng() % (sizeof kLetters - 1)];
+    if (n.empty()) n = Letter(rng);
     if (n.size() > longest) n.resize(longest);
-    if (rng() % 25 == 0) n[rng() % n.size()] = char('a' + rng() % 26);  // matches no upper-cased path
+    if (rng() % 25 == 0) n[rng() % n.size()] = char('a' + rng() % 26);
     if (rng() % 25 == 0) n[rng() % n.size()] = char(0x80 + rng() % 0x80);
     return n;
 }
 
-// Noise the names hardly use (lower case is in a name 1 time in 25).
-const char kNoise[] = "abcdefghijklmnopqrstuvwxyz#$%&{}";
+// Speaker and timer ports, as far as a tone's start and end: reads answer
+// FFh, which ends the tone's wait at once.
+struct Ports {
+    int accesses = 0, on = 0;
+    uint8_t last61 = 0;
+    void Install() {
+        Host::SetPortHandlers([this](uint16_t) -> uint8_t { return ++accesses, 0xFF; },
+                              [this](uint16_t port, uint8_t value) {
+                                  ++accesses;
+                                  if (port != 0x61) return;
+                                  on += (value & 3) == 3;
+                                  last61 = value;
+                              });
+    }
+};
 
-std::string RandomPath(std::mt19937& rng, const std::vector<std::string>& names) {
-    static const char* const kPieces[] = {"E:\\", "\\", "MISSION", "CLASSIC", ".QMF", "MSN", "M0", "\\DATA\\"};
-    const size_t length = rng() % (CaptureLimit + 1);
-    std::string p;
-    while (p.size() < length) {
-        switch (rng() % 16) {
-            case 0:
-                p += names[rng() % names.size()];
-                break;
-            case 2: {  // a kept name one byte off
-                std::string n = names[rng() % names.size()];
-                n[rng() % n.size()] = char(n[rng() % n.size()] + 1);
-                p += n;
-                break;
-            }
-            case 3: case 4:
-                p += kPieces[rng() % 8];
-                break;
-            case 5:
-                p += char(0x80 + rng() % 0x80);
-                break;
-            case 6:
-                p += kLetters[rng() % (sizeof kLetters - 1)];
-                break;
-            default:
-                p += kNoise[rng() % (sizeof kNoise - 1)];
+struct FarWrite {
+    uint16_t seg, off;
+    uint8_t value;
+};
+
+struct Tally {
+    uint64_t cases = 0, served = 0, wrapped = 0, otherFunction = 0;
+    uint64_t servedLower = 0, servedSlash = 0, servedHigh = 0, servedWrapped = 0, cutCases = 0;
+    uint64_t formCases[kForms] = {}, formServed[kForms] = {};
+    uint64_t servedByDirectory[2] = {};
+    uint64_t everyName = 0;
+};
+
+class Requests {
+public:
+    Requests() {
+        ports_.Install();
+        Host::SetFarWriteObserver(
+            [this](uint16_t seg, uint16_t off, uint8_t value) { writes_.push_back({seg, off, value}); });
+    }
+    ~Requests() {
+        Host::SetFarWriteObserver(nullptr);
+        Host::SetPortHandlers(nullptr, nullptr);
+    }
+
+    // One request with `path` at `offset`; "" or what went wrong.
+    std::string Check(const std::string& path, uint16_t offset, uint16_t ax, bool served) {
+        for (size_t i = 0; i <= path.size(); ++i)
+            *Linear(CallerSegment, uint16_t(offset + i)) = i < path.size() ? uint8_t(path[i]) : 0;
+        const uint8_t first = *Linear(CallerSegment, offset);
+        writes_.clear();
+        ports_.accesses = ports_.on = 0;
+        ports_.last61 = 0;
+        SetPeekSegment(ElsewhereSegment);
+
+        RedirectOpenRequest(CallerSegment, offset, ax);
+
+        const bool open = ax >> 8 == OpenFunction;
+        const uint16_t peek = open ? Host::ProgramSegment : ElsewhereSegment;
+        if (PeekSegment != peek) return "the peek segment is left on " + std::to_string(PeekSegment);
+        if (!served) {
+            if (!writes_.empty()) return "redirected: the rule passes it";
+            if (ports_.accesses != 0) return "ports touched without a redirection";
+            if (*Linear(CallerSegment, offset) != first) return "the first byte changed";
+            return "";
         }
+        if (writes_.size() != 1 || writes_[0].seg != CallerSegment || writes_[0].off != offset ||
+            writes_[0].value != uint8_t(DriveCode))
+            return writes_.empty() ? "not redirected: the rule serves it" : "wrote other than the drive code";
+        if (ports_.on != 1 || (ports_.last61 & 3) != 0) return "not one tone, ended";
+        const std::string whole = path.substr(0, path.find('\0'));
+        std::string name = UpperAZ(whole.substr(whole.find_last_of("\\/") + 1));
+        name.resize(LongestServedName, '\0');
+        if (memcmp(CapturedName, name.data(), LongestServedName) != 0) return "CapturedName is not the last part";
+        return "";
     }
-    p.resize(length);
-    // Now and then a kept name placed whole at a random place.
-    if (length > 0 && rng() % 4 == 0) {
-        const std::string& n = names[rng() % names.size()];
-        if (n.size() <= length) p.replace(rng() % (length - n.size() + 1), n.size(), n);
-    }
-    return p;
-}
 
-TEST(NameIndex, FindsAKeptNameExactlyWhenThePlainSearchDoes) {
+private:
+    Ports ports_;
+    std::vector<FarWrite> writes_;
+};
+
+TEST(NameIndex, RedirectsExactlyTheServedFormOfAKeptName) {
     ASSERT_LT(Host::SegmentAllocate(1, 1, Host::Zone::Transient), Region) << "the core's objects reach the region";
-    const uint32_t seeds = Setting("ZOT_INDEX_SEEDS", 300);
-    const uint32_t paths = Setting("ZOT_INDEX_PATHS", 1000);
-    uint64_t cases = 0, hits = 0, filtered = 0;
+    const uint32_t seeds = Setting("ZOT_INDEX_SEEDS", 2000);
+    const uint32_t paths = Setting("ZOT_INDEX_PATHS", 4000);
+    static const char* const kDirectories[] = {"MISSION", "CLASSIC"};
+    static const uint8_t kOtherFunctions[] = {0x3C, 0x3E, 0x41, 0x43, 0x4B, 0x5B, 0x6C, 0xBD, 0x3D ^ 0x40};
+    Tally t;
+    Requests requests;
     for (uint32_t seed = 1; seed <= seeds; ++seed) {
         std::mt19937 rng(seed);
-        // Mostly small sets, some of them thousands.
-        const uint16_t count = uint16_t(seed % 5 == 0 ? 1000 + rng() % (MostNames - 999) : 1 + rng() % 200);
+        // Mostly small sets, some of them thousands; now and then not all
+        // names kept (a full store).
+        const uint16_t size = uint16_t(seed % 5 == 0 ? 1000 + rng() % (MostNames - 999) : 1 + rng() % 200);
         const uint16_t longest = uint16_t(seed % 7 == 0 ? 12 : 1 + rng() % 12);
         std::vector<std::string> names;
-        while (names.size() < count) names.push_back(RandomName(rng, names, longest));
-        ASSERT_TRUE(Keep(names)) << "seed " << seed;
-        const NameGroup* g = reinterpret_cast<const NameGroup*>(SegPointer(KeptNames.Groups));
-        for (uint16_t k = 0; k < KeptNames.GroupCount; ++k) filtered += g[k].Filter != 0;
+        while (names.size() < size) names.push_back(RandomName(rng, names, longest));
+        const uint16_t count = uint16_t(rng() % 8 == 0 ? 1 + rng() % size : size);
+        const int directory = int(rng() % 2);
+        const std::string dir = kDirectories[directory], other = kDirectories[1 - directory];
+        const int16_t drive = int16_t(rng() % 2 ? 'C' + rng() % 24 : rng() & 0xFFFF);
+        ASSERT_TRUE(Keep(names, count, ":\\" + dir + "\\", drive)) << "seed " << seed;
+        std::unordered_set<std::string> kept;
+        for (uint16_t k = 0; k < count; ++k) kept.insert(UpperAZ(names[k]));
 
-        for (uint32_t n = 0; n < paths; ++n, ++cases) {
-            const std::string path = RandomPath(rng, names);
-            bool want = false;
-            for (const std::string& name : names) want = want || path.find(name) != std::string::npos;
-            memcpy(Path, path.data(), path.size());
-            ASSERT_EQ(HoldsKeptName(Path, uint16_t(path.size())), want)
-                << "seed " << seed << ", path " << n << " \"" << path << "\", " << names.size() << " names";
-            hits += want;
+        auto fail = [&](const std::string& path, uint16_t offset, uint16_t ax, bool want) {
+            std::string names3;
+            for (uint16_t k = 0; k < size && k < 3; ++k) names3 += " \"" + Escaped(names[k]) + "\"";
+            return testing::Message() << "seed " << seed << ": " << size << " names (" << count << " kept, first"
+                                      << names3 << "), served directory " << dir << ", path \"" << Escaped(path)
+                                      << "\" at " << std::hex << offset << ", AX " << ax << std::dec
+                                      << ": the rule " << (want ? "serves" : "passes") << " it";
+        };
+
+        // Every kept name, in the served form.
+        for (uint16_t k = 0; k < count; ++k, ++t.everyName) {
+            std::string path = std::string(1, char('A' + rng() % 26)) + ":\\" + dir + "\\" + names[k];
+            const uint32_t spelling = rng() % 3;
+            if (spelling == 0) path = UpperAZ(path);
+            if (spelling == 1) path = LowerAZ(path);
+            const std::string why = requests.Check(path, 0x0200, 0x3D00, true);
+            ASSERT_EQ(why, "") << fail(path, 0x0200, 0x3D00, true);
+        }
+
+        for (uint32_t n = 0; n < paths; ++n, ++t.cases) {
+            const Made m = RandomPath(rng, names, count, dir, other);
+            const bool wrap = rng() % 4 == 0;
+            const uint16_t offset = uint16_t(wrap ? 0x10000 - 1 - rng() % (m.path.size() + 1) : rng() % 0xFF00);
+            uint16_t ax = uint16_t(0x3D00 | (rng() & 0xFF));
+            if (rng() % 16 == 0) ax = uint16_t(kOtherFunctions[rng() % 9] << 8 | (rng() & 0xFF)), ++t.otherFunction;
+            const bool want = ServedByRule(m.path, dir, kept) && ax >> 8 == OpenFunction;
+            const std::string why = requests.Check(m.path, offset, ax, want);
+            ASSERT_EQ(why, "") << fail(m.path, offset, ax, want) << " (made " << kFormNames[m.form] << ", path " << n
+                               << ")";
+            const bool wrapped = uint32_t(offset) + m.path.size() > 0xFFFF;
+            t.wrapped += wrapped;
+            t.cutCases += m.cut;
+            ++t.formCases[m.form];
+            if (!want) continue;
+            ++t.served;
+            ++t.formServed[m.form];
+            ++t.servedByDirectory[directory];
+            t.servedLower += m.lower;
+            t.servedSlash += m.slash;
+            t.servedHigh += HasHighByte(m.path);
+            t.servedWrapped += wrapped;
         }
     }
-    printf("name index: %llu paths, %llu holding a kept name; %llu filtered groups\n",
-           (unsigned long long)cases, (unsigned long long)hits, (unsigned long long)filtered);
-    EXPECT_GT(hits, cases / 10);
-    EXPECT_GT(cases - hits, cases / 10);
-    EXPECT_GT(filtered, seeds);
+    printf("served paths: %llu name sets, every kept name served (%llu); %llu random paths (%llu past FFFFh, "
+           "%llu cut by a 0, %llu of another function), %llu served: %llu in lower case, %llu with '/', %llu "
+           "with bytes above 127, %llu past FFFFh; %llu under \\MISSION, %llu under \\CLASSIC\n",
+           (unsigned long long)seeds, (unsigned long long)t.everyName, (unsigned long long)t.cases,
+           (unsigned long long)t.wrapped, (unsigned long long)t.cutCases, (unsigned long long)t.otherFunction,
+           (unsigned long long)t.served, (unsigned long long)t.servedLower, (unsigned long long)t.servedSlash,
+           (unsigned long long)t.servedHigh, (unsigned long long)t.servedWrapped,
+           (unsigned long long)t.servedByDirectory[0], (unsigned long long)t.servedByDirectory[1]);
+    for (int f = 0; f < kForms; ++f)
+        printf("  %-13s %7llu paths, %6llu served\n", kFormNames[f], (unsigned long long)t.formCases[f],
+               (unsigned long long)t.formServed[f]);
+    // Both outcomes frequent, and each way of spelling a served path met.
+    EXPECT_GT(t.served, t.cases / 10);
+    EXPECT_GT(t.cases - t.served, t.cases / 10);
+    for (int f = 0; f < kForms; ++f) EXPECT_GT(t.formCases[f], 0u) << kFormNames[f];
+    for (uint64_t n : {t.servedLower, t.servedSlash, t.servedHigh, t.servedWrapped, t.servedByDirectory[0],
+                       t.servedByDirectory[1], t.cutCases})
+        EXPECT_GT(n, 0u);
 }
 
 }  // namespace

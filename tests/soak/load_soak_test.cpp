@@ -1,16 +1,19 @@
 // The resident copy under a long run of mixed INT 21h requests, with
-// hardware interrupts arriving mid-capture, and with many names kept:
-// callers get their registers, flags, stack and memory back as DOS left
-// them, the kept texts never change, and ZOT writes only its own
-// interrupt-time data.
+// hardware interrupts arriving mid-request, with many names kept and with
+// random sets of names: callers get their registers, flags, stack and
+// memory back as DOS left them, an open is redirected exactly when the rule
+// serves its path (tests/property/served_paths.h), the kept data never
+// change, and ZOT writes only its own interrupt-time data.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <random>
+#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "../property/served_paths.h"
 #include "soak_support.h"
 
 using namespace bench;
@@ -22,30 +25,28 @@ constexpr uint16_t kPathAt = 0x0800;     // the path in the client's segment
 constexpr uint16_t kIrqSeg = 0x0050;     // an IRQ 7 handler at 0050:0000
 constexpr uint8_t kIrqVector = 0x0F;
 
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 0x20);
-  return s;
-}
+using servedpaths::Escaped;
+using servedpaths::UpperAZ;
 
 struct Figures {
-  long requests = 0, opens = 0, redirected = 0, openOk = 0, openFailed = 0, others = 0;
+  long requests = 0, opens = 0, redirected = 0, passed = 0, openOk = 0, openFailed = 0, others = 0;
   long injected = 0, taken = 0, failures = 0;
   uint64_t instructions = 0;
-  uint16_t pathMax = 0;
 };
 
 class Resident {
  public:
-  // Installs ZOT from C: with `names` in C:\MISSION.
-  explicit Resident(const std::vector<std::string>& names) {
+  // Installs ZOT from C: with `names` in C:\<dir>: the scan lists
+  // C:\MISSION, or C:\CLASSIC when C:\MISSION holds no file.
+  explicit Resident(const std::vector<std::string>& names, const std::string& dir = "MISSION") : dir(dir) {
     Config cfg;
     cfg.tickEvery = 3000;  // IRQ 0 through INT 08h, often during a request
     // A redirected open's tone waits one tick length, 65,536 PIT clocks:
     // here some 4,000 instructions.
     cfg.pitClocksPerInstr = 16;
     b = std::make_unique<Bench>(cfg);
-    for (const std::string& n : names) b->dos().AddFile("C:\\MISSION\\" + n, "mission");
+    b->dos().AddDir("C:\\MISSION");
+    for (const std::string& n : names) b->dos().AddFile("C:\\" + dir + "\\" + n, "mission");
     b->dos().AddFile("C:\\OTHER\\README.TXT", "x");
     dosmodel::LoadOptions opt;
     opt.programPath = "C:\\ZOT.COM";
@@ -58,6 +59,7 @@ class Resident {
     const bench::LdMap& map = soak::ZotMap();
     fileCount = b->dos().Peek16(Linear(seg, uint16_t(map.Offset("FileCount"))));
     kept = soak::ReadKeptNames(b->dos(), seg);
+    keptSet.insert(kept.begin(), kept.end());
     texts = soak::ReadKeptTexts(b->dos(), seg);
   }
 
@@ -138,33 +140,35 @@ class Resident {
       return buf;
     }
 
-    // Redirection, decided independently: a drive-qualified path holding a
-    // kept name within the captured 65 bytes.
+    // Redirection, decided independently: the rule, with the directory the
+    // set-up listed and the names the index holds.
     const uint32_t pathLin = Linear(cr.psp, kPathAt);
-    bool redirect = false;
-    if (function == 0x3D && path.size() > 1 && path[1] == ':') {
-      const std::string seen = Upper(path.substr(0, 65));
-      for (const std::string& k : kept)
-        if (seen.find(k) != std::string::npos) redirect = true;
-    }
+    const bool redirect = function == 0x3D && servedpaths::ServedByRule(path, dir, keptSet);
     const uint8_t first = b->mem()[pathLin];
     if (function == 0x3D) {
       ++f.opens;
       (o.flags & 1) ? ++f.openFailed : ++f.openOk;
+      first != before[pathLin] ? ++f.redirected : ++f.passed;
     } else {
       ++f.others;
     }
-    if (first != before[pathLin]) ++f.redirected;
     if (redirect && first != uint8_t(driveCode()))
-      return "a kept name was not redirected: " + path;
-    if (!redirect && first != before[pathLin]) return "redirected without cause: " + path;
-    if (redirect && first != before[pathLin] && first != uint8_t(driveCode()))
-      return "first byte became something else: " + path;
+      return "a served path was not redirected: \"" + Escaped(path) + "\"";
+    if (!redirect && first != before[pathLin]) return "redirected without cause: \"" + Escaped(path) + "\"";
+    if (redirect) {
+      // The last part as the search compared it, zero-padded.
+      const std::string whole = path.substr(0, path.find('\0'));
+      std::string name = UpperAZ(whole.substr(whole.find_last_of("\\/") + 1));
+      name.resize(12, '\0');
+      const uint32_t captured = Linear(seg, uint16_t(soak::ZotMap().Offset("CapturedName")));
+      if (std::string(reinterpret_cast<const char*>(b->mem() + captured), 12) != name)
+        return "CapturedName is not the last part of \"" + Escaped(path) + "\"";
+    }
 
     // Memory: the caller's segment bar the path's first byte and the stack
     // below SP; everywhere else only ZOT's interrupt-time data, DOS's data
     // and the BIOS tick.
-    soak::Ranges allowed = soak::ResidentWritable(seg, texts.pathAt);
+    soak::Ranges allowed = soak::ResidentWritable(seg);
     allowed.Add(pathLin, pathLin + 1);
     const uint32_t stackLo = Linear(cr.psp, uint16_t(seed.sp() - 64));
     allowed.Add(stackLo, stackLo + 64);
@@ -177,15 +181,13 @@ class Resident {
     std::string foreign = soak::ForeignWrites(before, b->mem(), allowed);
     if (!foreign.empty()) {
       std::snprintf(buf, sizeof buf, " (ZOT at %04X, client PSP %04X, SP %04X)", seg, cr.psp, seed.sp());
-      return "writes outside the allowed ranges after " + path + buf + ":\n" + foreign;
+      return "writes outside the allowed ranges after \"" + Escaped(path) + "\"" + buf + ":\n" + foreign;
     }
 
     const soak::KeptTexts now = soak::ReadKeptTexts(b->dos(), seg);
     if (!now.error.empty()) return now.error;
-    if (now.slots != texts.slots || now.pathAt != texts.pathAt) return "the kept texts changed after " + path;
-    if (function == 0x3D && now.pathLength != std::min<size_t>(path.size(), 65))
-      return "captured " + std::to_string(now.pathLength) + " bytes of " + path;
-    f.pathMax = std::max(f.pathMax, now.pathLength);
+    if (now.groups != texts.groups || now.servedForm != texts.servedForm || now.index != texts.index)
+      return "the kept data changed after \"" + Escaped(path) + "\"";
     return "";
   }
 
@@ -193,63 +195,99 @@ class Resident {
     return int16_t(b->dos().Peek16(Linear(seg, uint16_t(soak::ZotMap().Offset("DriveCode")))));
   }
 
+  // The set-up's names as the index should hold them, all of them kept.
+  std::string KeptAsSetUp(const std::vector<std::string>& names) const {
+    std::multiset<std::string> want, got(kept.begin(), kept.end());
+    for (const std::string& n : names) want.insert(UpperAZ(n));
+    if (texts.servedForm != ":\\" + dir + "\\") return "served form \"" + Escaped(texts.servedForm) + "\"";
+    if (fileCount != kept.size())
+      return std::to_string(kept.size()) + " names in the index, FileCount " + std::to_string(fileCount);
+    if (got != want) return std::to_string(kept.size()) + " names kept of " + std::to_string(names.size());
+    return "";
+  }
+
   std::unique_ptr<Bench> b;
   RunResult result;
+  std::string dir;  // the directory listed
   uint16_t seg = 0, fileCount = 0;
-  std::vector<std::string> kept;
+  std::vector<std::string> kept;          // as the index holds them
+  std::unordered_set<std::string> keptSet;
   soak::KeptTexts texts;  // as the installer left them
-  long total = 0;
 };
 
 void Print(const char* what, const Figures& f) {
-  std::printf("[ figures ] %s: %ld requests (%ld opens: %ld redirected, %ld ok, %ld failed; %ld "
-              "others), %ld interrupts injected, %ld taken, %llu instructions, longest capture %u "
-              "bytes, failures %ld\n",
-              what, f.requests, f.opens, f.redirected, f.openOk, f.openFailed, f.others, f.injected,
-              f.taken, static_cast<unsigned long long>(f.instructions), f.pathMax, f.failures);
+  std::printf("[ figures ] %s: %ld requests (%ld opens: %ld redirected, %ld passed; %ld ok, %ld failed; "
+              "%ld others), %ld interrupts injected, %ld taken, %llu instructions, failures %ld\n",
+              what, f.requests, f.opens, f.redirected, f.passed, f.openOk, f.openFailed, f.others,
+              f.injected, f.taken, static_cast<unsigned long long>(f.instructions), f.failures);
 }
 
-#if !SOAK_LONG
+// Runs one request and counts a failure, reporting the first few.
+void Send(Resident& z, std::mt19937& rng, long i, uint8_t fn, const std::string& path, bool inject, Figures& f) {
+  const std::string why = z.Request(rng, fn, path, inject, f);
+  if (why.empty()) return;
+  ++f.failures;
+  if (f.failures <= 10)
+    ADD_FAILURE() << "request " << i << " (AH " << std::hex << int(fn) << std::dec
+                  << (inject ? ", IRQ injected" : "") << "): " << why;
+}
+
 constexpr long kLoadRequests = SOAK_REQUESTS;
-#else
-constexpr long kLoadRequests = SOAK_REQUESTS;
-#endif
+
+// A path of junk: the bench's "E:\" and 75 'Q', the served directory and a
+// long last part, or up to 250 bytes of anything.
+std::string LongJunk(std::mt19937& rng) {
+  std::string p;
+  switch (rng() % 3) {
+    case 0: return "E:\\" + std::string(75, 'Q');
+    case 1:
+      p = "C:\\MISSION\\M01.QMF";
+      for (size_t n = 30 + rng() % 200; p.size() < n;) p += char('A' + rng() % 26);
+      return p;
+    default:
+      for (size_t n = 100 + rng() % 151; p.size() < n;) p += char(1 + rng() % 255);
+      return p;
+  }
+}
 
 TEST(LoadSoak, MixedRequestsWithInterrupts) {
   if (!soak::ZotBuilt()) GTEST_SKIP() << "build/ZOT.COM or build/zot.map not built";
-  Resident z({"M01.QMF", "M02.BRF", "LEVEL3.QMF"});
+  const std::vector<std::string> names = {"M01.QMF", "M02.BRF", "LEVEL3.QMF"};
+  Resident z(names);
   ASSERT_EQ(z.result.stop, Stop::Kept) << z.result.error;
-  ASSERT_EQ(z.kept.size(), 3u);
   ASSERT_EQ(z.texts.error, "");
-  z.total = kLoadRequests;
+  ASSERT_EQ(z.KeptAsSetUp(names), "");
 
-  static const char* const kHits[] = {"C:\\MISSION\\M01.QMF", "D:\\MISSION\\M02.BRF",
-                                      "a:\\mission\\level3.qmf", "Z:M01.QMF",
-                                      "C:\\SOME\\DEEP\\DIRECTORY\\TREE\\THAT\\GOES\\ON\\AND\\ON\\M02.BRF"};
-  static const char* const kMisses[] = {"C:\\OTHER\\README.TXT", "C:\\MISSION\\M03.QMF",
-                                        "MISSION\\M01.QMF", "\\MISSION\\M02.BRF", "", "C:",
-                                        "D:\\NOWHERE\\X.QMF"};
+  // The served form, however spelt; the forms near it; junk; and paths of
+  // the property test's making.
+  static const char* const kServed[] = {"C:\\MISSION\\M01.QMF", "D:\\MISSION\\M02.BRF", "a:\\mission\\level3.qmf",
+                                        "E:/MISSION/M01.QMF", "z:\\Mission/Level3.Qmf", "C:\\MISSION\\m02.brf"};
+  static const char* const kNear[] = {
+      "C:\\M01.QMF", "D:\\CLASSIC\\M01.QMF", "C:\\GAME\\MISSION\\M01.QMF", "C:\\MISSION\\OLD\\M01.QMF",
+      "C:\\MISSION\\M01.QMF.", "C:\\MISSION\\XM01.QMF", "C:\\MISSION\\M01.QM", "C:\\\\MISSION\\M01.QMF",
+      "C:\\MISSION\\\\M01.QMF", "C:\\MISSION\\.\\M01.QMF", "Z:MISSION\\M01.QMF", "Z:M01.QMF", "\\MISSION\\M02.BRF",
+      "MISSION\\M01.QMF", "M01.QMF", "", "C:", "C:\\MISSION\\", "C:\\MISSION\\M03.QMF", "C:\\OTHER\\README.TXT",
+      "1:\\MISSION\\M01.QMF", "C:|MISSION|M01.QMF", "C:\\MISSIONS\\M01.QMF",
+      "C:\\SOME\\DEEP\\DIRECTORY\\TREE\\THAT\\GOES\\ON\\AND\\ON\\M02.BRF"};
   static const uint8_t kOthers[] = {0x30, 0x19, 0x2F, 0x62, 0x0B, 0x54};
+  const std::vector<std::string> pool = {"M01.QMF", "M02.BRF", "LEVEL3.QMF", "M03.QMF", "LEVEL3.Q"};
   std::mt19937 rng(4242);
   Figures f;
   for (long i = 0; i < kLoadRequests; ++i) {
-    const uint32_t kind = rng() % 10;
+    const uint32_t kind = rng() % 20;
     uint8_t fn = 0x3D;
     std::string path;
-    if (kind < 4) path = kHits[rng() % 5];
-    else if (kind < 7) path = kMisses[rng() % 7];
+    if (kind < 7) path = kServed[rng() % (sizeof kServed / sizeof *kServed)];
+    else if (kind < 11) path = kNear[rng() % (sizeof kNear / sizeof *kNear)];
+    else if (kind < 13) path = LongJunk(rng);
+    else if (kind < 15) path = servedpaths::RandomPath(rng, pool, 3, "MISSION", "CLASSIC").path;
     else fn = kOthers[rng() % 6];
-    const bool inject = rng() % 25 == 0;
-    std::string why = z.Request(rng, fn, path, inject, f);
-    if (!why.empty()) {
-      ++f.failures;
-      if (f.failures <= 10) ADD_FAILURE() << "request " << i << " (AH " << std::hex << int(fn) << std::dec
-                                 << (inject ? ", IRQ injected" : "") << "): " << why;
-    }
+    Send(z, rng, i, fn, path, rng() % 25 == 0, f);
   }
   Print("load", f);
   EXPECT_EQ(f.failures, 0);
-  EXPECT_GT(f.redirected, 0);
+  EXPECT_GT(f.redirected, f.requests / 5);
+  EXPECT_GT(f.passed, f.requests / 5);
   EXPECT_GT(f.taken, 0);
   EXPECT_EQ(z.b->dos().Vector(0x21).seg, z.seg);
 }
@@ -266,41 +304,103 @@ TEST(LoadSoak, ManyNames) {
   Resident z(names);
   ASSERT_EQ(z.result.stop, Stop::Kept) << z.result.error;
   ASSERT_EQ(z.texts.error, "");
+  EXPECT_EQ(z.KeptAsSetUp(names), "");
   std::printf("[ figures ] many names: %u names kept of 110\n", unsigned(z.kept.size()));
   ASSERT_GT(z.kept.size(), 0u);
-  z.total = 2000;
 
+  // Each name in the served form, at the root, or at the end of a long
+  // path through a \MISSION folder.
   std::mt19937 rng(77);
   Figures f;
-  long shortRedirects = 0, longRedirects = 0, longKept = 0, shortKept = 0;
-  for (long i = 0; i < z.total; ++i) {
-    const std::string& name = (rng() % 4 == 0) ? names[rng() % names.size()] : z.kept[rng() % z.kept.size()];
+  long servedRedirects = 0, servedKept = 0, elsewhere = 0;
+  for (long i = 0; i < 2000; ++i) {
+    std::string name = rng() % 8 == 0 ? "MSN99999.QMF" : rng() % 4 == 0 ? names[rng() % names.size()]
+                                                                         : z.kept[rng() % z.kept.size()];
+    if (rng() % 4 == 0) name = servedpaths::LowerAZ(name);
     std::string path;
-    const bool longPath = rng() % 2;
-    if (longPath) {
-      path = "D:\\A_RATHER_LONG_DIRECTORY\\AND_ANOTHER_ONE\\THIRD_LEVEL\\" + name;  // 66+ bytes
-      while (path.size() < 60) path.insert(3, "X");
-    } else {
-      path = "D:\\" + name;
-    }
-    const bool kept = std::find(z.kept.begin(), z.kept.end(), name) != z.kept.end();
-    const uint32_t redirectedBefore = f.redirected;
-    const bool inject = rng() % 10 == 0;
-    std::string why = z.Request(rng, 0x3D, path, inject, f);
-    if (!why.empty()) {
-      ++f.failures;
-      if (f.failures <= 10) ADD_FAILURE() << "request " << i << ": " << why;
-    }
-    if (f.redirected != redirectedBefore) (longPath ? longRedirects : shortRedirects)++;
-    if (longPath && kept && path.size() <= 65) ++longKept;
-    if (!longPath && kept) ++shortKept;
+    const uint32_t form = rng() % 4;
+    if (form < 2) path = "D:\\MISSION\\" + name;
+    else if (form == 2) path = "D:\\" + name;
+    else path = "D:\\A_RATHER_LONG_DIRECTORY\\AND_ANOTHER_ONE\\THIRD_LEVEL\\MISSION\\" + name;
+    const long redirectedBefore = f.redirected;
+    Send(z, rng, i, 0x3D, path, rng() % 10 == 0, f);
+    const bool kept = z.keptSet.count(UpperAZ(name)) != 0;
+    if (form < 2 && kept) ++servedKept, servedRedirects += f.redirected != redirectedBefore;
+    if (form >= 2) ++elsewhere;
   }
   Print("many names", f);
-  std::printf("[ figures ] many names: redirected %ld of %ld short paths with a kept name, %ld long "
-              "(%ld long paths with a kept name inside the 65 captured bytes)\n",
-              shortRedirects, shortKept, longRedirects, longKept);
+  std::printf("[ figures ] many names: redirected %ld of %ld served paths of a kept name; %ld paths "
+              "elsewhere, all passed\n",
+              servedRedirects, servedKept, elsewhere);
   EXPECT_EQ(f.failures, 0);
+  EXPECT_EQ(servedRedirects, servedKept);
+  EXPECT_EQ(f.redirected, servedKept);
 }
 #endif
+
+// A random set of 8.3 names as a directory may hold them: shared stems and
+// extensions, names inside other names, short ones, now and then a byte
+// above 127.
+std::vector<std::string> RandomNames83(std::mt19937& rng, size_t count) {
+  static const char* const kStems[] = {"M", "MS", "MSN", "MISSION", "CLASSIC", "LEVEL", "A", "BA", "ZOT"};
+  static const char* const kExts[] = {"QMF", "BRF", "", "Q", "TXT"};
+  std::set<std::string> made;
+  while (made.size() < count) {
+    std::string base;
+    if (rng() % 3) {
+      base = kStems[rng() % 9];
+      for (size_t digits = rng() % 6; digits > 0; --digits) base += char('0' + rng() % 10);
+    } else {
+      for (size_t n = 1 + rng() % 8; n > 0; --n) base += servedpaths::Letter(rng);
+    }
+    if (base.size() > 8) base.resize(8);
+    if (rng() % 20 == 0) base[rng() % base.size()] = char(0x80 + rng() % 0x50);
+    std::string ext = kExts[rng() % 5];
+    if (rng() % 5 == 0)
+      for (ext.clear(); ext.size() < 1 + rng() % 3;) ext += servedpaths::Letter(rng);
+    made.insert(ext.empty() ? base : base + "." + ext);
+  }
+  return {made.begin(), made.end()};
+}
+
+// ZOT.COM as the scan installs it, over random sets of names in \MISSION or
+// \CLASSIC, against random paths in the served form and the forms near it.
+TEST(LoadSoak, RandomNameSets) {
+  if (!soak::ZotBuilt()) GTEST_SKIP() << "build/ZOT.COM or build/zot.map not built";
+  const int sets = SOAK_LONG ? 24 : 8;
+  const long paths = SOAK_LONG ? 1000 : 250;
+  Figures f;
+  long names = 0;
+  for (int set = 0; set < sets; ++set) {
+    std::mt19937 rng(uint32_t(9000 + set));
+    const size_t size = set % 4 == 3 ? 100 + rng() % 200 : 1 + rng() % 40;
+    const std::vector<std::string> onDisk = RandomNames83(rng, size);
+    const std::string dir = set % 2 ? "CLASSIC" : "MISSION", other = set % 2 ? "MISSION" : "CLASSIC";
+    Resident z(onDisk, dir);
+    ASSERT_EQ(z.result.stop, Stop::Kept) << "set " << set << ": " << z.result.error;
+    ASSERT_EQ(z.texts.error, "") << "set " << set;
+    EXPECT_EQ(z.KeptAsSetUp(onDisk), "") << "set " << set;
+    names += long(z.kept.size());
+    // The kept names first, then names not kept.
+    std::vector<std::string> pool = z.kept;
+    for (const char* n : {"NOTKEPT.QMF", "M99.BRF", "Q"})
+      if (!z.keptSet.count(n)) pool.push_back(n);
+    const long failuresBefore = f.failures;
+    for (long i = 0; i < paths; ++i) {
+      const servedpaths::Made m = servedpaths::RandomPath(rng, pool, uint16_t(z.kept.size()), dir, other);
+      Send(z, rng, i, 0x3D, m.path, rng() % 25 == 0, f);
+    }
+    if (f.failures != failuresBefore) {
+      std::string list;
+      for (const std::string& n : onDisk) list += " \"" + Escaped(n) + "\"";
+      ADD_FAILURE() << "set " << set << ", C:\\" << dir << " holding" << list;
+    }
+  }
+  std::printf("[ figures ] random name sets: %d sets, %ld names kept in all\n", sets, names);
+  Print("random name sets", f);
+  EXPECT_EQ(f.failures, 0);
+  EXPECT_GT(f.redirected, f.requests / 10);
+  EXPECT_GT(f.passed, f.requests / 10);
+}
 
 }  // namespace

@@ -33,20 +33,23 @@ std::string ForeignWrites(const std::vector<uint8_t>& before, const uint8_t* aft
 // The memory blocks a process owns (MCB header included): [lo, hi).
 Ranges BlocksOf(dosmodel::DosModel& dos, uint16_t psp);
 
-// What a resident copy keeps of its names: the index's bytes (its group
-// records, names, filters and buckets, as one string) and the place of the
-// path's block.
+// What a resident copy keeps to decide an open: its group records
+// (KeptGroups), the served form, and the index's bytes, the groups' bucket
+// words and names from just past the private stack to the end of the kept
+// block (redirector/nameindex.h).
 struct KeptTexts {
-  std::string slots;      // the index, from its first group record to the end of the kept block
-  uint16_t pathAt = 0, pathLength = 0;
-  std::string error;      // "" when the index and the path block look sound
+  std::string groups;      // KeptGroups' bytes
+  std::string servedForm;  // ":\MISSION\" or ":\CLASSIC\"
+  std::string index;       // from ResidentTexts to the end of the kept block
+  std::string error;       // "" when the groups lie one after another in the kept block
 };
 KeptTexts ReadKeptTexts(dosmodel::DosModel& dos, uint16_t seg);
-// The names a resident copy's index holds, group by group.
+// The names a resident copy's index holds, group by group and bucket by
+// bucket, without their padding.
 std::vector<std::string> ReadKeptNames(dosmodel::DosModel& dos, uint16_t seg);
 
-// The writable parts of a resident copy's segment while it serves requests;
-// pathAt: where its path block lies.
-Ranges ResidentWritable(uint16_t seg, uint16_t pathAt);
+// The parts of a resident copy's segment it may write while it serves
+// requests: CapturedName, the peek segment, the gate's data, the private stack.
+Ranges ResidentWritable(uint16_t seg);
 
 }  // namespace soak

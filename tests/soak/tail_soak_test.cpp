@@ -162,8 +162,7 @@ std::string RunCase(const Case& c, Tally& t) {
   allowed.Add(Linear(dseg, 0), Linear(dseg, 0) + b.dos().config().dosParagraphs * 16u);
   for (const dosmodel::Mcb& m : b.dos().FullChain()) allowed.Add(Linear(m.seg, 0), Linear(m.seg, 16));
   if (resident) {
-    const uint16_t pathAt = soak::ReadKeptTexts(b.dos(), resident).pathAt;
-    for (const auto& rr : soak::ResidentWritable(resident, pathAt).r) allowed.Add(rr.first, rr.second);
+    for (const auto& rr : soak::ResidentWritable(resident).r) allowed.Add(rr.first, rr.second);
     allowed.AddVar(resident, "Signature", 2);  // inverted by a removal
   }
   const std::vector<uint8_t> before(b.mem(), b.mem() + dosmodel::kMemSize);
