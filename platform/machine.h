@@ -26,7 +26,6 @@ uint8_t FarRead8(uint16_t seg, uint16_t off);
 void FarWrite8(uint16_t seg, uint16_t off, uint8_t value);
 uint16_t FarRead16(uint16_t seg, uint16_t off);
 void FarWrite16(uint16_t seg, uint16_t off, uint16_t value);
-uint16_t FarCopyUpperCase(uint16_t seg, uint16_t off, uint8_t* to, uint16_t limit);
 uint8_t PortIn(uint16_t port);
 void PortOut(uint16_t port, uint8_t value);
 void IoDelay();

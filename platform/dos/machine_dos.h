@@ -32,33 +32,6 @@ ALWAYS_INLINE void FarWrite16(uint16_t seg, uint16_t off, uint16_t value) {
     asm volatile("movw %w0, %%fs\n\tmovw %2, %%fs:(%1)"
                  :: "r"(seg), "r"(uint32_t(off)), "r"(value) : "memory");
 }
-// Copies the bytes at seg:off up to the first 0 (not included), at most
-// `limit` (1 or more) of them, to `to` in the program's segment, turning a
-// to z into A to Z, and returns how many. 16-bit string instructions: the
-// offset wraps inside seg as the owner's own addressing would.
-ALWAYS_INLINE uint16_t FarCopyUpperCase(uint16_t seg, uint16_t off, uint8_t* to, uint16_t limit) {
-    uint16_t left = limit;
-    uint32_t at = off;
-    bool ended;
-    asm("movw %w4, %%es\n\trepne scasb\n\tpushw %%ds\n\tpopw %%es"
-        : "+D"(at), "+c"(left), "=@ccz"(ended) : "a"(uint8_t(0)), "r"(seg) : "memory");
-    const uint16_t count = ended ? uint16_t(limit - left - 1) : limit;
-    uint16_t n = count;
-    uint32_t from = off;
-    asm volatile("movw %w3, %%fs\n\t"
-                 "jcxz 3f\n"
-                 "1:\tlodsb %%fs:(%%si), %%al\n\t"
-                 "cmpb $'a', %%al\n\t"
-                 "jb 2f\n\t"
-                 "cmpb $'z', %%al\n\t"
-                 "ja 2f\n\t"
-                 "subb $0x20, %%al\n"
-                 "2:\tstosb\n\t"
-                 "loop 1b\n"
-                 "3:"
-                 : "+S"(from), "+D"(to), "+c"(n) : "r"(seg) : "eax", "cc", "memory");
-    return count;
-}
 ALWAYS_INLINE uint8_t PortIn(uint16_t port) {
     uint8_t v;
     asm volatile("inb %w1, %0" : "=a"(v) : "Nd"(port));

@@ -70,12 +70,6 @@ void FarWrite16(uint16_t seg, uint16_t off, uint16_t value) {
     FarWrite8(seg, off, uint8_t(value));
     FarWrite8(seg, uint16_t(off + 1), uint8_t(value >> 8));
 }
-uint16_t FarCopyUpperCase(uint16_t seg, uint16_t off, uint8_t* to, uint16_t limit) {
-    uint16_t n = 0;
-    for (uint8_t b; n < limit && (b = FarRead8(seg, uint16_t(off + n))) != 0; ++n)
-        to[n] = b >= 'a' && b <= 'z' ? uint8_t(b - 0x20) : b;
-    return n;
-}
 uint8_t PortIn(uint16_t port) { return Host::g_portIn ? Host::g_portIn(port) : 0xFF; }
 void PortOut(uint16_t port, uint8_t value) {
     if (Host::g_portOut) Host::g_portOut(port, value);
