@@ -85,7 +85,7 @@ uint16_t CountBuckets(const KeptGroup& group, uint16_t g) {
 
 // The group's seed: of those tried, the one whose fullest bucket holds the
 // fewest names (the first of equals), so that no kept name waits behind
-// many others.
+// many others. The bucket words are left counted for it.
 void ChooseSeed(KeptGroup& group, uint16_t g) {
     uint32_t best = Seeds[0];
     uint16_t fewest = 0xFFFF;
@@ -98,15 +98,18 @@ void ChooseSeed(KeptGroup& group, uint16_t g) {
         }
         if (fewest <= 1) break;
     }
-    group.Seed = best;
+    if (group.Seed != best) {
+        group.Seed = best;
+        CountBuckets(group, g);
+    }
 }
 
 // The names in bucket order, each padded to the group's width, and the
-// bucket words made the starts of their buckets.
+// bucket words, as ChooseSeed left them counted, made the starts of their
+// buckets.
 void FillGroup(const KeptGroup& group, uint16_t g) {
     const uint16_t buckets = BucketCount(group);
     const uint16_t width = WidthOf(g);
-    CountBuckets(group, g);
     // Word b + 1 holds bucket b's count: summed up, word b is where bucket
     // b's names start.
     uint16_t at = uint16_t(group.Buckets + 2 * (buckets + 1));
@@ -135,8 +138,7 @@ void UpperCaseNames() {
     for (uint16_t k = 1; k <= FileCount; ++k) {
         const TextDescriptor& name = SlotOf(NameTable, k);
         uint8_t* bytes = TextBytes(name);
-        for (uint16_t i = 0; i < name.Length; ++i)
-            if (bytes[i] >= 'a' && bytes[i] <= 'z') bytes[i] = uint8_t(bytes[i] - 0x20);
+        for (uint16_t i = 0; i < name.Length; ++i) bytes[i] = UpperCaseByte(bytes[i]);
     }
 }
 

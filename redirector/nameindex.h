@@ -96,14 +96,15 @@ constexpr uint32_t CaseMask = CASE_MASK;
 constexpr uint16_t GroupOf(uint16_t length) { return uint16_t((length - 1) / 4); }
 constexpr uint16_t WidthOf(uint16_t group) { return uint16_t(4 * (group + 1)); }
 
+// The dword of a name's four bytes at `p`, as the search loads it.
+inline uint32_t NameDword(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
 // The hash of a name zero-padded to 12 bytes, with the group's seed.
 inline uint32_t NameHash(const uint8_t* padded, uint32_t seed) {
     uint32_t h = 0;
-    for (uint16_t i = 0; i < 12; i += 4) {
-        const uint32_t d = uint32_t(padded[i]) | uint32_t(padded[i + 1]) << 8 |
-                           uint32_t(padded[i + 2]) << 16 | uint32_t(padded[i + 3]) << 24;
-        h = (h + (d & CaseMask)) * seed;
-    }
+    for (uint16_t i = 0; i < LongestServedName; i += 4) h = (h + (NameDword(padded + i) & CaseMask)) * seed;
     return h;
 }
 

@@ -2,14 +2,13 @@
 // host tests decide as ZOT.COM does. A host file: not part of ZOT.COM.
 #include "redirector/nameindex.h"
 #include "text/memaccess.h"
+#include "text/text.h"
 
 #if !defined(ZOT_HOST)
 #error "servedpath_host.cpp is the host's: ZOT.COM has redirector/servedpath.S"
 #endif
 
 namespace {
-
-uint8_t Folded(uint8_t b) { return b >= 'a' && b <= 'z' ? uint8_t(b - 0x20) : b; }
 
 // The drive letter and ServedForm at `offset`; the offset of the last
 // part, or -1.
@@ -25,16 +24,12 @@ int32_t AfterForm(uint16_t offset) {
     return uint16_t(offset + 1 + ServedFormLength);
 }
 
-uint32_t Dword(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 bool InBucket(const KeptGroup& g, uint16_t group, uint16_t bucket) {
     const uint16_t width = WidthOf(group);
     const uint16_t* words = reinterpret_cast<const uint16_t*>(SegPointer(g.Buckets));
     for (uint16_t at = words[bucket]; at < words[bucket + 1]; at = uint16_t(at + width)) {
         bool same = true;
-        for (uint16_t i = 0; i < width; i += 4) same = same && Dword(SegPointer(at) + i) == Dword(CapturedName + i);
+        for (uint16_t i = 0; i < width; i += 4) same = same && NameDword(SegPointer(at) + i) == NameDword(CapturedName + i);
         if (same) return true;
     }
     return false;
@@ -57,8 +52,8 @@ extern "C" bool IsServedPath(uint16_t offset) {
     if (InBucket(g, group, bucket)) return true;
     bool lower = false;
     for (uint8_t& b : CapturedName) {
-        lower = lower || Folded(b) != b;
-        b = Folded(b);
+        lower = lower || UpperCaseByte(b) != b;
+        b = UpperCaseByte(b);
     }
     return lower && InBucket(g, group, bucket);
 }

@@ -147,8 +147,7 @@ TextDescriptor& UpperCase(const TextDescriptor& text) {
     const uint8_t* from = TextBytes(text);
     uint8_t* to = TextBytes(result);
     for (uint16_t i = 0; i < result.Length; ++i) {
-        uint8_t b = from[i];
-        to[i] = (b >= 'a' && b <= 'z') ? uint8_t(b - 0x20) : b;
+        to[i] = UpperCaseByte(from[i]);
     }
     ReleaseIfTemp(text);
     return result;

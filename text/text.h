@@ -79,6 +79,9 @@ void CompactStore();
 bool ReserveTable(TableRecord& record, uint16_t count);
 
 // Text operations.
+// The one upper-casing ZOT knows: a to z become A to Z, every other byte
+// stays.
+ALWAYS_INLINE uint8_t UpperCaseByte(uint8_t b) { return b >= 'a' && b <= 'z' ? uint8_t(b - 0x20) : b; }
 void AssignText(TextDescriptor& destination, const TextDescriptor& source);
 TextDescriptor& ConcatText(const TextDescriptor& left, const TextDescriptor& right);
 TextDescriptor& CharText(int16_t code);
