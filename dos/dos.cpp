@@ -1,5 +1,5 @@
-// The DOS services ZOT uses, each one INT 21h request through the machine
-// seam. Offsets are in the program's own segment unless a segment is given.
+// The DOS services ZOT uses, each one INT 21h (or INT 2Fh) request through
+// the machine seam. Offsets are in the program's own segment unless a segment is given.
 #include "dos/dos.h"
 
 TRANSIENT_VAR(Machine::Registers, DosRequest);
@@ -7,10 +7,10 @@ TRANSIENT_VAR(Machine::Registers, DosRequest);
 namespace Dos {
 namespace {
 
-// One request: the registers given, DS and (unless given) ES the program's
-// own; the registers DOS returned, until the next request.
-__attribute__((noinline)) const Machine::Registers& Call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0,
-                                                        uint16_t dx = 0, uint16_t es = 0) {
+// The registers of one request: those given, DS and (unless given) ES the
+// program's own.
+__attribute__((noinline)) Machine::Registers& Load(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx,
+                                                  uint16_t es) {
     Machine::Registers& r = DosRequest;
     r.ax = ax;
     r.bx = bx;
@@ -19,7 +19,21 @@ __attribute__((noinline)) const Machine::Registers& Call(uint16_t ax, uint16_t b
     r.si = r.di = r.bp = 0;
     r.ds = Machine::DataSegment();
     r.es = es != 0 ? es : r.ds;
+    return r;
+}
+
+// One INT 21h request; the registers DOS returned, until the next request.
+__attribute__((noinline)) const Machine::Registers& Call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0,
+                                                        uint16_t dx = 0, uint16_t es = 0) {
+    Machine::Registers& r = Load(ax, bx, cx, dx, es);
     Machine::Int21(r);
+    return r;
+}
+
+// The same on the multiplex interrupt.
+const Machine::Registers& Multiplex(uint16_t ax, uint16_t cx = 0) {
+    Machine::Registers& r = Load(ax, 0, cx, 0, 0);
+    Machine::Int2F(r);
     return r;
 }
 
@@ -74,5 +88,16 @@ uint8_t GetUmbLink() {
 }
 
 void SetUmbLink(uint8_t linked) { Call(0x5803, linked); }
+
+uint16_t CdromDrives(uint16_t& first) {
+    const Machine::Registers& r = Multiplex(0x1500);
+    first = r.cx;
+    return r.bx;
+}
+
+bool IsCdromDrive(uint16_t drive) {
+    const Machine::Registers& r = Multiplex(0x150B, drive);
+    return r.ax != 0 && r.bx == CdromSignature;
+}
 
 }  // namespace Dos

@@ -1,5 +1,5 @@
-// The MS-DOS services ZOT uses (all through INT 21h) and the DOS records it
-// reads. Offsets passed in are offsets in the program's own segment (DS).
+// The MS-DOS services ZOT uses (through INT 21h, and the CD-ROM extensions
+// through the multiplex interrupt, INT 2Fh) and the DOS records it reads. Offsets passed in are offsets in the program's own segment (DS).
 #pragma once
 #include <stdint.h>
 #include "platform/machine.h"
@@ -41,5 +41,12 @@ void SetCurrentProcess(uint16_t psp);                   // 50h
 uint16_t GetCurrentProcess();                           // 51h
 uint8_t GetUmbLink();                                   // 5802h: 1 linked, FFh unsupported
 void SetUmbLink(uint8_t linked);                        // 5803h
+
+// The CD-ROM extensions, on INT 2Fh. Asked with BX cleared, so that a bare
+// IRET (nothing there) answers 0 drives and no signature.
+constexpr uint8_t MultiplexInterrupt = 0x2F;
+constexpr uint16_t CdromSignature = 0xADAD;
+uint16_t CdromDrives(uint16_t& first);  // 1500h: BX the count, CX the first (0 = A:)
+bool IsCdromDrive(uint16_t drive);      // 150Bh: AX nonzero and BX ADADh
 
 }  // namespace Dos

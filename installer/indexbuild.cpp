@@ -46,7 +46,7 @@ bool InGroup(const TextDescriptor& name, uint16_t group) { return GroupOf(name.L
 // A kept name, zero-padded to 12 bytes, in Padded; its bucket by `seed`.
 __attribute__((noinline)) uint16_t BucketOf(const TextDescriptor& name, uint32_t seed, uint8_t shift) {
     for (uint16_t i = 0; i < LongestServedName; ++i) Padded[i] = i < name.Length ? TextBytes(name)[i] : 0;
-    return uint16_t(NameHash(Padded, seed) >> shift);
+    return uint16_t(NameHash(Padded, WidthOf(GroupOf(name.Length)), seed) >> shift);
 }
 
 // Each group's bucket words and names in turn from `to`, at least two

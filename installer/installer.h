@@ -29,5 +29,8 @@ void MissionScan();
 // which names are given up from the last (FileCount drops); false when not
 // even no names fit.
 bool BuildNameIndex(uint16_t to);
+// The drives served (bit 0 A:): the CD-ROM drives the extensions name, else
+// every drive but A: and B:; never the install drive `driveCode` names.
+uint32_t FindServedDrives(int16_t driveCode);
 const TextDescriptor& DirFirst(const TextDescriptor& pattern);
 const TextDescriptor& DirNext();

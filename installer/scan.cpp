@@ -115,6 +115,7 @@ void MissionScan() {
     PrintLine(SearchPattern);
 
     DriveCode = FirstCode(CommandText);
+    ServedDrives = FindServedDrives(DriveCode);
     const uint16_t found = FileCount;
 
     // The table for the names the store can hold: more files than that

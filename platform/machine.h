@@ -36,6 +36,9 @@ uint16_t DataSegment();
 // One INT 21h request. The exit requests end the core's run by throwing
 // Host::ProgramExit.
 void Int21(Registers& r);
+// One INT 2Fh (multiplex) request. Without a handler it comes back as a bare
+// IRET leaves it: every register unchanged.
+void Int2F(Registers& r);
 }  // namespace Machine
 
 #else

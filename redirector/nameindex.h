@@ -1,42 +1,50 @@
 /* The served form and the index of the kept names: what the resident copy
- * holds to decide an open. The scan records the directory and fills the
- * index from its NameTable; the redirection reads both at every open.
+ * holds to decide an open. The scan records the directory and the drives
+ * served and fills the index from its NameTable; the redirection reads them
+ * at every open.
  *
  * The rule. An open is sent to the install drive only when its path,
- * upper-cased (a to z) and with '/' read as '\', is a drive letter, ':',
- * '\', the directory the scan listed (MISSION, or CLASSIC after the
- * fall-back), '\', a kept name, and then the path's 0 byte: the one file the
- * scan found. So a path holds at most 11 + 12 bytes that matter, and the
- * test is made in this order, stopping at the first byte that rules the
- * form out (redirector/servedpath.S):
+ * upper-cased (a to z) and with '/' read as '\', is the letter of a drive
+ * served, ':', '\', the directory the scan listed (MISSION, or CLASSIC after
+ * the fall-back), '\', a kept name, and then the path's 0 byte: the one file
+ * the scan found, asked for on the game's CD.
  *
- * - The drive letter, then ":\MISSION\" (ServedForm) by one REPE CMPSB
- *   against the caller's bytes; a byte that differs is looked at again, as
- *   a lower-case letter or a '/', and the compare goes on. A path that is
- *   not in the served directory costs a few instructions whatever its
- *   length.
+ * The drives served (ServedDrives, bit 0 for A:) are taken once, at
+ * installation: the CD-ROM drives the CD-ROM extensions name (INT 2Fh,
+ * 1500h and 150Bh; DOS 3.0 and later); when none answer, every drive but A:
+ * and B:, the floppies. The install drive is never served: its own
+ * \MISSION file is already there. An open of that directory on a floppy or
+ * another disk is a copy or an edit of the player's, never the game's: sent
+ * to the install drive, a copy onto it would empty the player's file.
+ *
+ * So a path holds at most 11 + 12 bytes that matter, and the test is made
+ * in this order, stopping at the first byte that rules the form out
+ * (redirector/servedpath.S):
+ *
+ * - The drive letter, one bit test of ServedDrives, then ":\MISSION\"
+ *   (ServedForm) by one REPE CMPSB against the caller's bytes; a byte that
+ *   differs is looked at again, as a lower-case letter or a '/', and the
+ *   compare goes on. A path that is not in the served directory of a drive
+ *   served costs a few instructions whatever its length.
  * - The last part: REPNE SCASB finds its 0 byte within 13 bytes (1 to 12
  *   bytes before it, or it is no kept name), REP MOVSB copies it into
  *   CapturedName, padded with zeros to 12 bytes.
  * - The lookup: one hash table a width. The names are grouped by their
- *   length rounded up to 4, 8 or 12 bytes, each stored zero-padded to that
- *   width, so that a compare is one REPE CMPSL of 1 to 3 dwords and the
- *   padding compares the length too. The hash is
- *       h = ((((d0 x S) + d1) x S) + d2) x S   modulo 2^32,
- *   d0 to d2 the padded name's dwords with bit 5 of every byte cleared, S
- *   the group's odd Seed; its top bits pick one of 2^k buckets (k >= 1, at
- *   most 2 names a bucket on average). Clearing bit 5 makes a lower-case
- *   name hash as its upper-case form, so that only the compare needs the
- *   case: the path's bytes are compared as they came, and only when no name
- *   of the bucket matches and the part holds a lower-case letter is it
- *   upper-cased in place and the bucket compared again.
+ *   length rounded up to 4, 8 or 12 bytes, each stored upper-cased and
+ *   zero-padded to that width, so that a compare is one REPE CMPSL of 1 to
+ *   3 dwords and the padding compares the length too. The last part is
+ *   upper-cased a dword at a time (no branch a byte) while it is hashed:
+ *       h = (...((d0 x S) + d1) x S ...) x S   modulo 2^32,
+ *   d0 to d2 the width's dwords, S the group's odd Seed; its top bits pick
+ *   one of 2^k buckets (k >= 1, at most 2 names a bucket on average). So a
+ *   path in lower case costs what one in upper case does.
  *
  * So an open costs the same with 4 or 3,000 names: the prefix, the last
- * part's bytes about twice over in string instructions, a hash of three
- * dwords, and the names of one bucket. The build tries a few seeds and keeps
- * the one whose fullest bucket is smallest. A name costs its width and, for
- * its bucket, one to two bytes of bucket words: 13 bytes a name of 12
- * characters, a little more below 20 names.
+ * part's bytes about twice over in string instructions, an upper-casing
+ * and a hash of its dwords, and the names of one bucket. The build tries
+ * seeds until one leaves no bucket with more than a few names. A name
+ * costs its width and, for its bucket, one to two bytes of bucket words: 13
+ * bytes a name of 12 characters, a little more below 20 names.
  *
  * A group's bucket words are 2^k + 1 offsets: bucket b's names lie from
  * word b to word b + 1. The bucket words and names of the three groups lie
@@ -56,7 +64,7 @@
 
 #define SERVED_FORM_LENGTH 10   /* ":\MISSION\" */
 #define LONGEST_SERVED_NAME 12
-#define CASE_MASK 0xDFDFDFDF    /* bit 5 of each byte cleared */
+#define DRIVE_LETTERS 26
 
 #ifndef __ASSEMBLER__
 #include <stddef.h>
@@ -83,13 +91,15 @@ RESIDENT_EXTERN(KeptGroupArray, KeptGroups);
 // What follows the drive letter in a served path: ":\MISSION\" or
 // ":\CLASSIC\", as the scan listed it.
 RESIDENT_EXTERN(ServedFormArea, ServedForm);
-// The last part of the latest open whose path had the served directory, as
-// read (upper-cased when it had to be looked at again), zero-padded.
+// The drives served, bit 0 for A: (installer/drives.cpp).
+RESIDENT_EXTERN(uint32_t, ServedDrives);
+// The last part of the latest open in the served directory of a drive
+// served, upper-cased a to z, zero-padded.
 RESIDENT_EXTERN(CapturedNameArea, CapturedName);
 
 constexpr uint16_t ServedFormLength = SERVED_FORM_LENGTH;
 constexpr uint16_t LongestServedName = LONGEST_SERVED_NAME;
-constexpr uint32_t CaseMask = CASE_MASK;
+constexpr uint16_t DriveLetters = DRIVE_LETTERS;
 
 // A name of `length` bytes (1 to 12): its group, and the width it is
 // stored with.
@@ -101,10 +111,11 @@ inline uint32_t NameDword(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-// The hash of a name zero-padded to 12 bytes, with the group's seed.
-inline uint32_t NameHash(const uint8_t* padded, uint32_t seed) {
+// The hash of an upper-cased name zero-padded to its group's `width`, with
+// the group's seed.
+inline uint32_t NameHash(const uint8_t* padded, uint16_t width, uint32_t seed) {
     uint32_t h = 0;
-    for (uint16_t i = 0; i < LongestServedName; i += 4) h = (h + (NameDword(padded + i) & CaseMask)) * seed;
+    for (uint16_t i = 0; i < width; i += 4) h = (h + NameDword(padded + i)) * seed;
     return h;
 }
 

@@ -8,6 +8,7 @@
 
 RESIDENT_VAR(KeptGroupArray, KeptGroups);
 RESIDENT_VAR(ServedFormArea, ServedForm);
+RESIDENT_VAR(uint32_t, ServedDrives);
 RESIDENT_VAR(CapturedNameArea, CapturedName);
 RESIDENT_VAR(uint16_t, FileCount);
 RESIDENT_VAR(int16_t, DriveCode);

@@ -10,11 +10,12 @@
 
 namespace {
 
-// The drive letter and ServedForm at `offset`; the offset of the last
-// part, or -1.
+// The letter of a drive served and ServedForm at `offset`; the offset of
+// the last part, or -1.
 int32_t AfterForm(uint16_t offset) {
     const uint8_t letter = uint8_t(PeekByte(offset) & 0xDF);
     if (letter < 'A' || letter > 'Z') return -1;
+    if ((ServedDrives >> (letter - 'A') & 1) == 0) return -1;
     for (uint16_t i = 0; i < ServedFormLength; ++i) {
         const uint8_t b = uint8_t(PeekByte(uint16_t(offset + 1 + i)));
         const uint8_t f = ServedForm[i];
@@ -44,16 +45,10 @@ extern "C" bool IsServedPath(uint16_t offset) {
     while (length <= LongestServedName && PeekByte(uint16_t(part + length)) != 0) ++length;
     if (length == 0 || length > LongestServedName) return false;
     for (uint16_t i = 0; i < LongestServedName; ++i)
-        CapturedName[i] = i < length ? uint8_t(PeekByte(uint16_t(part + i))) : 0;
+        CapturedName[i] = i < length ? UpperCaseByte(uint8_t(PeekByte(uint16_t(part + i)))) : 0;
 
     const uint16_t group = GroupOf(length);
     const KeptGroup& g = KeptGroups[group];
-    const uint16_t bucket = uint16_t(NameHash(CapturedName, g.Seed) >> g.Shift);
-    if (InBucket(g, group, bucket)) return true;
-    bool lower = false;
-    for (uint8_t& b : CapturedName) {
-        lower = lower || UpperCaseByte(b) != b;
-        b = UpperCaseByte(b);
-    }
-    return lower && InBucket(g, group, bucket);
+    const uint16_t bucket = uint16_t(NameHash(CapturedName, WidthOf(group), g.Seed) >> g.Shift);
+    return InBucket(g, group, bucket);
 }

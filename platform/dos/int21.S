@@ -1,5 +1,5 @@
-/* ZotInt21: one INT 21h request with the registers of a record, and what
- * DOS returned written back into it.
+/* ZotInt21, ZotInt2F: one INT 21h (DOS) or INT 2Fh (multiplex) request
+ * with the registers of a record, and what came back written into it.
  *
  * Record (Machine::Registers): +0 AX, +2 BX, +4 CX, +6 DX, +8 SI, +10 DI,
  * +12 BP, +14 DS, +16 ES, +18 carry (one byte). DS of the request is the
@@ -7,12 +7,18 @@
  *
  * In: EAX the record's offset (a regparm call from compiled code).
  * Out: the record; DS = ES = SS; EBX, ESI, EDI, EBP as they were.
- * Calls: INT 21h.
+ * Calls: INT 21h or INT 2Fh. The carry flag says which up to the INT:
+ * nothing in between changes it.
  */
         .code16
         .section .text.int21, "ax"
-        .globl  ZotInt21
+        .globl  ZotInt21, ZotInt2F
+ZotInt2F:
+        stc
+        jmp     Request
 ZotInt21:
+        clc
+Request:
         pushl   %ebp
         pushl   %ebx
         pushl   %esi
@@ -29,8 +35,11 @@ ZotInt21:
         pushw   %ds
         movw    14(%ebp), %ds
         movw    12(%ebp), %bp
+        jc      1f
         int     $0x21
-        popw    %ds                     /* flags stay DOS's from here on */
+        jmp     2f
+1:      int     $0x2F
+2:      popw    %ds                     /* flags stay DOS's from here on */
         xchgl   %ebp, (%esp)            /* EBP: the record; DOS's BP kept */
         movw    %ax, 0(%ebp)
         movw    %bx, 2(%ebp)

@@ -57,7 +57,9 @@ ALWAYS_INLINE void IoDelay() { asm volatile("jmp 1f\n1:\tjmp 2f\n2:"); }
 ALWAYS_INLINE void DisableInterrupts() { asm volatile("cli" ::: "memory"); }
 ALWAYS_INLINE void EnableInterrupts() { asm volatile("sti" ::: "memory"); }
 extern "C" void ZotInt21(Registers& r);  // platform/dos/int21.S
+extern "C" void ZotInt2F(Registers& r);
 ALWAYS_INLINE void Int21(Registers& r) { ZotInt21(r); }
+ALWAYS_INLINE void Int2F(Registers& r) { ZotInt2F(r); }
 ALWAYS_INLINE uint16_t DataSegment() {
     uint16_t s;
     asm("movw %%ds, %0" : "=r"(s));

@@ -28,6 +28,8 @@ using PortInHandler = std::function<uint8_t(uint16_t)>;
 using PortOutHandler = std::function<void(uint16_t, uint8_t)>;
 
 void SetInt21Handler(Int21Handler handler);
+// The multiplex interrupt's answers (the CD-ROM extensions); none by default.
+void SetInt2FHandler(Int21Handler handler);
 void SetPortHandlers(PortInHandler in, PortOutHandler out);
 void SetFarWriteObserver(std::function<void(uint16_t seg, uint16_t off, uint8_t value)> observer);
 

@@ -16,6 +16,7 @@ uint16_t g_nextResident = ResidentZone;
 uint16_t g_nextTransient = TransientZone;
 bool g_interrupts = true;
 Int21Handler g_int21;
+Int21Handler g_int2f;
 PortInHandler g_portIn;
 PortOutHandler g_portOut;
 std::function<void(uint16_t, uint16_t, uint8_t)> g_farWrite;
@@ -41,6 +42,7 @@ uint16_t SegmentAllocate(uint16_t size, uint16_t align, Zone zone) {
 }
 
 void SetInt21Handler(Int21Handler handler) { g_int21 = std::move(handler); }
+void SetInt2FHandler(Int21Handler handler) { g_int2f = std::move(handler); }
 void SetPortHandlers(PortInHandler in, PortOutHandler out) {
     g_portIn = std::move(in);
     g_portOut = std::move(out);
@@ -90,5 +92,8 @@ void Int21(Registers& r) {
     const uint16_t ax = r.ax;
     if (Host::g_int21) Host::g_int21(r);
     if (ax >> 8 == 0x4C || (ax >> 8 == 0x31 && !r.carry)) throw Host::ProgramExit{uint8_t(ax)};
+}
+void Int2F(Registers& r) {
+    if (Host::g_int2f) Host::g_int2f(r);
 }
 }  // namespace Machine

@@ -30,9 +30,10 @@ protected:
         HostTest::SetUp();
         Restart();
     }
-    // The installer's results: kept names, FileCount, DriveCode, the index.
-    void Keep(const std::vector<std::string>& names, int16_t count, int16_t drive) {
-        ASSERT_TRUE(KeepNames(names, uint16_t(count), drive));
+    // The installer's results: kept names, FileCount, DriveCode, the drives
+    // served (0: as with no CD-ROM extensions), the index.
+    void Keep(const std::vector<std::string>& names, int16_t count, int16_t drive, uint32_t served = 0) {
+        ASSERT_TRUE(KeepNames(names, uint16_t(count), drive, 0, ":\\MISSION\\", served));
         writes.clear();
     }
     // A fresh machine within one test.
@@ -61,13 +62,14 @@ struct OpenCase {
     int16_t count = -1;  // -1: every name
     int16_t drive = 'E';
     bool redirected = false;
+    uint32_t served = 0;  // the drives served, bit 0 A:; 0: all but A:, B: and `drive`
 };
 
 class OpenRequestTest : public RedirectTest, public testing::WithParamInterface<OpenCase> {};
 
 TEST_P(OpenRequestTest, RewritesOnlyTheServedFormOfAKeptName) {
     const OpenCase& c = GetParam();
-    Keep(c.names, c.count < 0 ? int16_t(c.names.size()) : c.count, c.drive);
+    Keep(c.names, c.count < 0 ? int16_t(c.names.size()) : c.count, c.drive, c.served);
     PlacePath(c.offset, c.path);
     const uint8_t first = PathByte(c.offset);
     SetPeekSegment(0x1234);
@@ -104,6 +106,13 @@ OpenCase Served(const char* name, const std::string& path, std::vector<std::stri
 OpenCase Passed(const char* name, const std::string& path, std::vector<std::string> names = kTwo) {
     return Case(name, path, false, std::move(names));
 }
+// With the CD-ROM drives D: and G: served.
+constexpr uint32_t kCdsDG = 1u << 3 | 1u << 6;
+OpenCase OnCds(const char* name, const std::string& path, bool redirected) {
+    OpenCase c = Case(name, path, redirected);
+    c.served = kCdsDG;
+    return c;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OpenRequestTest,
@@ -119,7 +128,6 @@ INSTANTIATE_TEST_SUITE_P(
         Served("forward_slashes", "C:/MISSION/M01.QMF"),
         Served("one_forward_slash", "C:\\MISSION/M01.QMF"),
         Served("lower_case_kept_name", kPath, {"m01.qmf"}),
-        Served("already_on_the_drive", "E:\\MISSION\\M01.QMF"),
         Served("one_letter_name", "X:\\MISSION\\A", {"A", "AB", "ABC"}),
         Served("twelve_letter_name", "X:\\MISSION\\ABCDEFGH.QMF", {"ABCDEFGH.QM", "ABCDEFGH.QMF"}),
         Served("bytes_above_127", "X:\\MISSION\\\x81\xE9Z.QMF", {"\x81\xE9Z.QMF"}),
@@ -129,6 +137,19 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"offset_wraps_in_the_form", 0x3D00, kPath, 0xFFFC, kOne, -1, 'E', true},
         OpenCase{"colon_after_the_wrap", 0x3D00, kPath, 0xFFFF, kOne, -1, 'E', true},
         OpenCase{"offset_wraps_in_the_name", 0x3D00, kPath, 0xFFF2, kOne, -1, 'E', true},
+        // The drives served: with no CD named, all but the floppies and the
+        // install drive; else the CDs alone.
+        Passed("install_drive", "E:\\MISSION\\M01.QMF"),
+        Passed("install_drive_lower_case", "e:\\mission\\m01.qmf"),
+        Passed("floppy_a", "A:\\MISSION\\M01.QMF"),
+        Passed("floppy_b", "b:\\mission\\m01.qmf"),
+        Served("drive_c", "C:\\MISSION\\M01.QMF"),
+        Served("drive_z", "z:\\mission\\m01.qmf"),
+        OnCds("first_cd", "D:\\MISSION\\M01.QMF", true),
+        OnCds("second_cd_lower_case", "g:\\mission\\intro.brf", true),
+        OnCds("hard_disk_beside_the_cds", "C:\\MISSION\\M01.QMF", false),
+        OnCds("drive_after_the_cds", "H:\\MISSION\\M01.QMF", false),
+        OnCds("floppy_beside_the_cds", "A:\\MISSION\\M01.QMF", false),
         // Every near form goes on untouched.
         Passed("name_at_the_root", "C:\\M01.QMF"),
         Passed("the_other_directory", "C:\\CLASSIC\\M01.QMF"),

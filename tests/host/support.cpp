@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 #include "installer/installer.h"
+#include "redirector/nameindex.h"
 #include "redirector/redirect.h"
 #include "text/memaccess.h"
 
@@ -85,7 +86,7 @@ std::vector<std::string> Console::Lines() const {
 }
 
 bool KeepNames(const std::vector<std::string>& names, uint16_t count, int16_t drive, uint16_t to,
-               const char* form) {
+               const char* form, uint32_t served) {
     if (!ReserveTable(NameTable, uint16_t(names.size()))) {
         ADD_FAILURE() << "no table for " << names.size() << " names";
         return false;
@@ -102,6 +103,7 @@ bool KeepNames(const std::vector<std::string>& names, uint16_t count, int16_t dr
     }
     FileCount = count;
     DriveCode = drive;
+    ServedDrives = served != 0 ? served : FindServedDrives(drive);
     RecordServedForm(LiteralText(form, uint16_t(strlen(form))));
     if (to == 0) to = uint16_t((StoreStart() + StoreSize + 15) & ~15u);
     const ::testing::AssertionResult built = BuildIndexAt(to);
@@ -127,6 +129,7 @@ bool KeepNames(const std::vector<std::string>& names, uint16_t count, int16_t dr
 
 void HostTest::Reset() {
     Host::SetInt21Handler(nullptr);
+    Host::SetInt2FHandler(nullptr);
     Host::SetPortHandlers(nullptr, nullptr);
     Host::SetFarWriteObserver(nullptr);
     Host::ResetMemory();
@@ -136,6 +139,7 @@ void HostTest::Reset() {
 
 void HostTest::TearDown() {
     Host::SetInt21Handler(nullptr);
+    Host::SetInt2FHandler(nullptr);
     Host::SetPortHandlers(nullptr, nullptr);
     Host::SetFarWriteObserver(nullptr);
 }

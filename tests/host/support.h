@@ -48,12 +48,14 @@ void LeaveFree(TextDescriptor& pad, uint16_t free);
 
 // The installer's results the redirection uses: `names` in the NameTable,
 // the first `count` of them kept (FileCount), DriveCode, the served form
-// (what follows the drive letter up to the name), and the name index built
-// and copied to `to` (0: just past the store), where the resident search
-// reads it. Replaces the INT 21h handler for the while. False, with a test
+// (what follows the drive letter up to the name), the drives served
+// (`served`, bit 0 A:; 0: as the installer finds them with no CD-ROM
+// extensions: all but A:, B: and `drive`), and the name index built and
+// copied to `to` (0: just past the store), where the resident search reads
+// it. Replaces the INT 21h handler for the while. False, with a test
 // failure, when something did not fit.
 bool KeepNames(const std::vector<std::string>& names, uint16_t count, int16_t drive, uint16_t to = 0,
-               const char* form = ":\\MISSION\\");
+               const char* form = ":\\MISSION\\", uint32_t served = 0);
 // The index of NameTable's names 1 to FileCount built, DOS's part played by
 // a handler that gives one block, and copied to `to`.
 ::testing::AssertionResult BuildIndexAt(uint16_t to);

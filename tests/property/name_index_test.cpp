@@ -1,8 +1,10 @@
 // The open redirection against a plain statement of its rule
 // (served_paths.h). For random sets of names (1 to 3,000, of 1 to 12 bytes:
 // shared stems and extensions, names inside other names, lower case and
-// bytes above 127 now and then), listed in \MISSION or in \CLASSIC, random
-// paths in the served form and in every form near it, some of them past
+// bytes above 127 now and then), listed in \MISSION or in \CLASSIC, with
+// random CD-ROM drives named by the extensions (or none) and random drive
+// codes (letters or not), the drives served found as the installer finds
+// them, random paths in the served form and in every form near it, some of them past
 // offset FFFFh, go through RedirectOpenRequest as the gate passes them. A
 // path the rule serves must get the drive code as its first byte and
 // nothing else written, one tone, its last part in CapturedName; any other
@@ -20,6 +22,7 @@
 #include <unordered_set>
 #include <vector>
 #include "../host/support.h"
+#include "dos/facts.h"
 #include "installer/installer.h"
 #include "redirector/nameindex.h"
 #include "redirector/redirect.h"
@@ -47,10 +50,11 @@ uint32_t Setting(const char* name, uint32_t otherwise) {
 // The installer's results: the names as the scan leaves them in the
 // NameTable (slots and bytes laid straight into the segment, without the
 // store's OwnerWords), the first `count` of them kept, the served form, the
-// drive code, and the index built and copied over the names, where the
-// resident search reads it.
+// drive code, the drives served as the installer finds them with the CD-ROM
+// drives `cds` (letters; none: no extensions), and the index built and
+// copied over the names, where the resident search reads it.
 ::testing::AssertionResult Keep(const std::vector<std::string>& names, uint16_t count, const std::string& form,
-                                int16_t drive) {
+                                int16_t drive, const std::string& cds) {
     Host::ResetMemory();
     NameTable = TableRecord{uint16_t(names.size()), Region};
     uint32_t at = Region + 4 * (uint32_t(names.size()) + 1);
@@ -62,8 +66,31 @@ uint32_t Setting(const char* name, uint32_t otherwise) {
     }
     FileCount = count;
     DriveCode = drive;
+    DosVersion = 5;
+    zt::Linear(0, 0x2F * 4)[2] = 0x70;  // a handler on INT 2Fh
+    Host::SetInt2FHandler([&cds](Host::Registers& r) {
+        if (cds.empty()) return;
+        if (r.ax == 0x1500) {
+            r.bx = uint16_t(cds.size());
+            r.cx = uint16_t(cds[0] - 'A');
+        } else if (r.ax == 0x150B) {
+            r.ax = cds.find(char('A' + r.cx)) != std::string::npos;
+            r.bx = 0xADAD;
+        }
+    });
+    ServedDrives = FindServedDrives(drive);
+    Host::SetInt2FHandler(nullptr);
     RecordServedForm(LiteralText(form.data(), uint16_t(form.size())));
     return zt::BuildIndexAt(Region);
+}
+
+// No CD-ROM drive named, or one to three of them, in order.
+std::string RandomCds(std::mt19937& rng) {
+    std::string cds;
+    if (rng() % 3 == 0) return cds;
+    for (char c = 'A'; c <= 'Z'; ++c)
+        if (rng() % 13 == 0 && cds.size() < 3) cds += c;
+    return cds;
 }
 
 std::string RandomName(std::mt19937& rng, const std::vector<std::string>& made, uint16_t longest) {
@@ -126,6 +153,7 @@ struct Tally {
     uint64_t formCases[kForms] = {}, formServed[kForms] = {};
     uint64_t servedByDirectory[2] = {};
     uint64_t everyName = 0;
+    uint64_t driveNotServed = 0;  // the served form of a kept name on a drive not served
 };
 
 class Requests {
@@ -196,8 +224,13 @@ TEST(NameIndex, RedirectsExactlyTheServedFormOfAKeptName) {
         const uint16_t count = uint16_t(rng() % 8 == 0 ? 1 + rng() % size : size);
         const int directory = int(rng() % 2);
         const std::string dir = kDirectories[directory], other = kDirectories[1 - directory];
-        const int16_t drive = int16_t(rng() % 2 ? 'C' + rng() % 24 : rng() & 0xFFFF);
-        ASSERT_TRUE(Keep(names, count, ":\\" + dir + "\\", drive)) << "seed " << seed;
+        // The install drive a letter (often a CD's), or a drive code that
+        // is none.
+        const std::string cds = RandomCds(rng);
+        int16_t drive = int16_t(rng() % 2 ? 'A' + rng() % 26 : rng() & 0xFFFF);
+        if (!cds.empty() && rng() % 4 == 0) drive = cds[rng() % cds.size()];
+        ASSERT_TRUE(Keep(names, count, ":\\" + dir + "\\", drive, cds)) << "seed " << seed;
+        const std::string served = ServedLetters(cds, drive);
         std::unordered_set<std::string> kept;
         for (uint16_t k = 0; k < count; ++k) kept.insert(UpperAZ(names[k]));
 
@@ -205,14 +238,15 @@ TEST(NameIndex, RedirectsExactlyTheServedFormOfAKeptName) {
             std::string names3;
             for (uint16_t k = 0; k < size && k < 3; ++k) names3 += " \"" + Escaped(names[k]) + "\"";
             return testing::Message() << "seed " << seed << ": " << size << " names (" << count << " kept, first"
-                                      << names3 << "), served directory " << dir << ", path \"" << Escaped(path)
+                                      << names3 << "), served directory " << dir << ", CDs \"" << cds
+                                      << "\", drive code " << drive << ", path \"" << Escaped(path)
                                       << "\" at " << std::hex << offset << ", AX " << ax << std::dec
                                       << ": the rule " << (want ? "serves" : "passes") << " it";
         };
 
-        // Every kept name, in the served form.
-        for (uint16_t k = 0; k < count; ++k, ++t.everyName) {
-            std::string path = std::string(1, char('A' + rng() % 26)) + ":\\" + dir + "\\" + names[k];
+        // Every kept name, in the served form, on a drive served.
+        for (uint16_t k = 0; k < count && !served.empty(); ++k, ++t.everyName) {
+            std::string path = std::string(1, served[rng() % served.size()]) + ":\\" + dir + "\\" + names[k];
             const uint32_t spelling = rng() % 3;
             if (spelling == 0) path = UpperAZ(path);
             if (spelling == 1) path = LowerAZ(path);
@@ -221,15 +255,17 @@ TEST(NameIndex, RedirectsExactlyTheServedFormOfAKeptName) {
         }
 
         for (uint32_t n = 0; n < paths; ++n, ++t.cases) {
-            const Made m = RandomPath(rng, names, count, dir, other);
+            const Made m = RandomPath(rng, names, count, dir, other, served);
             const bool wrap = rng() % 4 == 0;
             const uint16_t offset = uint16_t(wrap ? 0x10000 - 1 - rng() % (m.path.size() + 1) : rng() % 0xFF00);
             uint16_t ax = uint16_t(0x3D00 | (rng() & 0xFF));
             if (rng() % 16 == 0) ax = uint16_t(kOtherFunctions[rng() % 9] << 8 | (rng() & 0xFF)), ++t.otherFunction;
-            const bool want = ServedByRule(m.path, dir, kept) && ax >> 8 == OpenFunction;
+            const bool want = ServedByRule(m.path, dir, kept, served) && ax >> 8 == OpenFunction;
             const std::string why = requests.Check(m.path, offset, ax, want);
             ASSERT_EQ(why, "") << fail(m.path, offset, ax, want) << " (made " << kFormNames[m.form] << ", path " << n
                                << ")";
+            t.driveNotServed += !want && ax >> 8 == OpenFunction &&
+                                ServedByRule(m.path, dir, kept, "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
             const bool wrapped = uint32_t(offset) + m.path.size() > 0xFFFF;
             t.wrapped += wrapped;
             t.cutCases += m.cut;
@@ -246,12 +282,14 @@ TEST(NameIndex, RedirectsExactlyTheServedFormOfAKeptName) {
     }
     printf("served paths: %llu name sets, every kept name served (%llu); %llu random paths (%llu past FFFFh, "
            "%llu cut by a 0, %llu of another function), %llu served: %llu in lower case, %llu with '/', %llu "
-           "with bytes above 127, %llu past FFFFh; %llu under \\MISSION, %llu under \\CLASSIC\n",
+           "with bytes above 127, %llu past FFFFh; %llu under \\MISSION, %llu under \\CLASSIC; %llu served forms "
+           "of kept names passed on a drive not served\n",
            (unsigned long long)seeds, (unsigned long long)t.everyName, (unsigned long long)t.cases,
            (unsigned long long)t.wrapped, (unsigned long long)t.cutCases, (unsigned long long)t.otherFunction,
            (unsigned long long)t.served, (unsigned long long)t.servedLower, (unsigned long long)t.servedSlash,
            (unsigned long long)t.servedHigh, (unsigned long long)t.servedWrapped,
-           (unsigned long long)t.servedByDirectory[0], (unsigned long long)t.servedByDirectory[1]);
+           (unsigned long long)t.servedByDirectory[0], (unsigned long long)t.servedByDirectory[1],
+           (unsigned long long)t.driveNotServed);
     for (int f = 0; f < kForms; ++f)
         printf("  %-13s %7llu paths, %6llu served\n", kFormNames[f], (unsigned long long)t.formCases[f],
                (unsigned long long)t.formServed[f]);
@@ -260,7 +298,7 @@ TEST(NameIndex, RedirectsExactlyTheServedFormOfAKeptName) {
     EXPECT_GT(t.cases - t.served, t.cases / 10);
     for (int f = 0; f < kForms; ++f) EXPECT_GT(t.formCases[f], 0u) << kFormNames[f];
     for (uint64_t n : {t.servedLower, t.servedSlash, t.servedHigh, t.servedWrapped, t.servedByDirectory[0],
-                       t.servedByDirectory[1], t.cutCases})
+                       t.servedByDirectory[1], t.cutCases, t.driveNotServed})
         EXPECT_GT(n, 0u);
 }
 

@@ -1,8 +1,10 @@
 // Paths in the served form of a kept name and in every form near it, and
 // the rule that decides which of them an open sends to the install drive:
 // the path read up to its 0 byte, a to z upper-cased and '/' read as '\',
-// is a letter A to Z, ":\", the listed directory, "\", a kept name (itself
-// upper-cased a to z) and nothing more. Shared by the property test of the
+// is the letter of a drive served, ":\", the listed directory, "\", a kept
+// name (itself upper-cased a to z) and nothing more. The drives served are
+// the CD-ROM drives, or with none known every drive but A: and B:, and
+// never the install drive. Shared by the property test of the
 // host build and the soak of ZOT.COM on the bench.
 #pragma once
 #include <stdint.h>
@@ -46,14 +48,26 @@ inline std::string Escaped(const std::string& s) {
     return out;
 }
 
-// The rule, plainly. `kept`: the kept names, upper-cased a to z.
+// The drives served, as letters: the CD-ROM drives `cds` (letters), or with
+// none every letter but A and B; less the install drive, when the drive
+// code `drive` is a letter.
+inline std::string ServedLetters(const std::string& cds, int drive) {
+    std::string served;
+    for (char c = cds.empty() ? 'C' : 'A'; c <= 'Z'; ++c)
+        if ((cds.empty() || cds.find(c) != std::string::npos) && c != drive) served += c;
+    return served;
+}
+
+// The rule, plainly. `kept`: the kept names, upper-cased a to z; `drives`:
+// the letters of the drives served.
 inline bool ServedByRule(const std::string& path, const std::string& directory,
-                         const std::unordered_set<std::string>& kept) {
+                         const std::unordered_set<std::string>& kept, const std::string& drives) {
     std::string p = path.substr(0, path.find('\0'));
     for (char& c : p) c = c == '/' ? '\\' : c;
     p = UpperAZ(p);
     const std::string form = ":\\" + directory + "\\";
     if (p.size() <= form.size() || p[0] < 'A' || p[0] > 'Z' || p.compare(1, form.size(), form) != 0) return false;
+    if (drives.find(p[0]) == std::string::npos) return false;
     return kept.count(p.substr(1 + form.size())) != 0;
 }
 
@@ -124,13 +138,16 @@ inline std::string WithDir(std::string way, const std::string& dir) {
 
 // A path for an open, from the names of which the first `count` are kept,
 // with `dir` the listed directory and `other` the one not listed: half of
-// them in the served form, the rest in any form; then, now and then, in
-// lower case, with '/', with a byte above 127, cut short by a 0.
+// them in the served form, the rest in any form; on one of the drives
+// `likely` (letters) three times in four, when there are any, else on any
+// letter; then, now and then, in lower case, with '/', with a byte above
+// 127, cut short by a 0.
 inline Made RandomPath(std::mt19937& rng, const std::vector<std::string>& names, uint16_t count,
-                       const std::string& dir, const std::string& other) {
+                       const std::string& dir, const std::string& other, const std::string& likely = "") {
     Made m;
     m.form = rng() % 2 ? kServed : Form(rng() % kForms);
-    const std::string d(1, char('A' + rng() % 26));
+    const std::string d(1, !likely.empty() && rng() % 4 != 0 ? likely[rng() % likely.size()]
+                                                             : char('A' + rng() % 26));
     const std::string name = LastPart(rng, names, count);
     std::string& p = m.path;
     switch (m.form) {

@@ -21,6 +21,10 @@ using dosmodel::Linear;
 
 namespace {
 
+// ZOT C on the DOS model, which has no CD-ROM extensions: every drive but
+// A:, B: and C: is served.
+const std::string kServedLetters = servedpaths::ServedLetters("", 'C');
+
 constexpr uint16_t kPathAt = 0x0800;     // the path in the client's segment
 constexpr uint16_t kIrqSeg = 0x0050;     // an IRQ 7 handler at 0050:0000
 constexpr uint8_t kIrqVector = 0x0F;
@@ -143,7 +147,7 @@ class Resident {
     // Redirection, decided independently: the rule, with the directory the
     // set-up listed and the names the index holds.
     const uint32_t pathLin = Linear(cr.psp, kPathAt);
-    const bool redirect = function == 0x3D && servedpaths::ServedByRule(path, dir, keptSet);
+    const bool redirect = function == 0x3D && servedpaths::ServedByRule(path, dir, keptSet, kServedLetters);
     const uint8_t first = b->mem()[pathLin];
     if (function == 0x3D) {
       ++f.opens;
@@ -280,7 +284,7 @@ TEST(LoadSoak, MixedRequestsWithInterrupts) {
     if (kind < 7) path = kServed[rng() % (sizeof kServed / sizeof *kServed)];
     else if (kind < 11) path = kNear[rng() % (sizeof kNear / sizeof *kNear)];
     else if (kind < 13) path = LongJunk(rng);
-    else if (kind < 15) path = servedpaths::RandomPath(rng, pool, 3, "MISSION", "CLASSIC").path;
+    else if (kind < 15) path = servedpaths::RandomPath(rng, pool, 3, "MISSION", "CLASSIC", kServedLetters).path;
     else fn = kOthers[rng() % 6];
     Send(z, rng, i, fn, path, rng() % 25 == 0, f);
   }
@@ -387,7 +391,7 @@ TEST(LoadSoak, RandomNameSets) {
       if (!z.keptSet.count(n)) pool.push_back(n);
     const long failuresBefore = f.failures;
     for (long i = 0; i < paths; ++i) {
-      const servedpaths::Made m = servedpaths::RandomPath(rng, pool, uint16_t(z.kept.size()), dir, other);
+      const servedpaths::Made m = servedpaths::RandomPath(rng, pool, uint16_t(z.kept.size()), dir, other, kServedLetters);
       Send(z, rng, i, 0x3D, m.path, rng() % 25 == 0, f);
     }
     if (f.failures != failuresBefore) {

@@ -1,0 +1,43 @@
+// The drives whose \MISSION (or \CLASSIC) ZOT serves, taken once at
+// installation: the game asks only its CD for its missions, and an open of
+// that directory on any other drive is a player's own copy or edit, which a
+// redirect would turn against the install drive's files.
+#include "dos/dos.h"
+#include "dos/facts.h"
+#include "installer/installer.h"
+#include "redirector/nameindex.h"
+
+namespace {
+
+// Every letter but A: and B:, the floppies: when DOS cannot say which drive
+// is the CD.
+constexpr uint32_t AllButFloppies = ((uint32_t(1) << DriveLetters) - 1) & ~uint32_t(3);
+
+// The CD-ROM drives the extensions name, 0 when none answer. DOS 2 has no
+// multiplex interrupt (its vector may not even be set), and every answer is
+// checked: a bare IRET gives back the registers as they went in.
+uint32_t CdromDriveMask() {
+    if (DosMajor() < 3) return 0;
+    const uint16_t vector = uint16_t(Dos::MultiplexInterrupt * 4);
+    if ((Machine::FarRead16(0, vector) | Machine::FarRead16(0, uint16_t(vector + 2))) == 0) return 0;
+    uint16_t first = 0;
+    const uint16_t count = Dos::CdromDrives(first);
+    if (count == 0 || first >= DriveLetters || count > DriveLetters - first) return 0;
+    uint32_t mask = 0;
+    uint16_t found = 0;
+    for (uint16_t drive = first; drive < DriveLetters && found < count; ++drive) {
+        if (!Dos::IsCdromDrive(drive)) continue;
+        mask |= uint32_t(1) << drive;
+        ++found;
+    }
+    return mask;
+}
+
+}  // namespace
+
+uint32_t FindServedDrives(int16_t driveCode) {
+    uint32_t served = CdromDriveMask();
+    if (served == 0) served = AllButFloppies;
+    if (driveCode >= 'A' && driveCode <= 'Z') served &= ~(uint32_t(1) << (driveCode - 'A'));
+    return served;
+}
