@@ -6,7 +6,9 @@
 
 namespace Dos {
 
-// PSP: command tail length and bytes.
+// PSP: the segment of the program's copy of the environment, the command
+// tail's length and bytes.
+constexpr uint16_t PspEnvironment = 0x2C;
 constexpr uint16_t PspTailLength = 0x80;
 constexpr uint16_t PspTailBytes = 0x81;
 

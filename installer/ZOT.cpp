@@ -43,24 +43,35 @@ void MainRoutine() {
     InstallationControl();
 }
 
+namespace {
+
+// "/U" or "-U" anywhere in the upper-cased tail. No drive is named "-", so
+// "-U" takes nothing from a drive argument.
+bool AsksRemoval() {
+    return (FindText(CommandText, LIT("/U")) | FindText(CommandText, LIT("-U"))) != 0;
+}
+
+}  // namespace
+
 void InstallationControl() {
     CopySegment = FindResidentCopy(ProgramTitle);
     if (CopySegment != 0) {
-        if (FindText(CommandText, LIT("/U")) != 0) {
+        if (AsksRemoval()) {
             int16_t unhooked = UnhookResident(Hook, CopySegment);
             // A copy still on the vector must keep its memory: release only
             // once it is out of the chain.
             int16_t released = unhooked != 0 ? ReleaseResident(CopySegment) : 0;
-            if ((unhooked & released) != 0)
-                PrintLine(LIT(MSG_REMOVED));
-            else
+            if ((unhooked & released) == 0) {
                 PrintLine(LIT(MSG_REMOVE_FAILED));
+                ExitWith(EXIT_NOT_REMOVED);
+            }
+            PrintLine(LIT(MSG_REMOVED));
         } else {
             PrintLine(LIT(MSG_ALREADY));
         }
         ExitProgram();
     }
-    if (FindText(CommandText, LIT("/U")) != 0) {
+    if (AsksRemoval()) {
         PrintLine(LIT(MSG_NOT_INSTALLED));
         ExitProgram();
     }

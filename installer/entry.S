@@ -2,11 +2,16 @@
  *
  * The processor check runs first, in 8086 code: ZOT itself is 386 code.
  * On an 8086/8088 bits 12-15 of FLAGS cannot be cleared; on a 286 in real
- * mode they cannot be set. Either way ZOT prints one line and exits with 0.
+ * mode they cannot be set. Either way ZOT prints one line and exits with 4.
  * Then the memory check: DOS may load ZOT into a block too small for its
- * stack, data and smallest text store (LH into a small upper memory
- * block); ZOT says so, again with exit code 0, before it uses any of that.
+ * stack, data and the small text store a removal, the help or a second
+ * ZOT C needs (LH into a small upper memory block, little memory left);
+ * ZOT says so and exits with 3 before it uses any of that. An install
+ * checks for the room its names need later, once it knows there is no
+ * copy to report or remove.
  */
+#include "installer/exitcodes.h"
+
         .code16
         .section .entry, "ax"
         .globl _start
@@ -72,15 +77,18 @@ StartUp:
 OldProcessor:
         mov     $OldProcessorMessageEnd - OldProcessorMessage, %cx
         mov     $OldProcessorMessage, %dx
+        mov     $EXIT_OLD_PROCESSOR, %si
         jmp     SayAndExit
 TooLittleMemory:
         mov     $TooLittleMemoryMessageEnd - TooLittleMemoryMessage, %cx
         mov     $TooLittleMemoryMessage, %dx
+        mov     $EXIT_NO_MEMORY, %si
 SayAndExit:
         mov     $0x4000, %ax
         mov     $1, %bx
         int     $0x21
-        mov     $0x4C00, %ax
+        mov     %si, %ax
+        mov     $0x4C, %ah
         int     $0x21
 
         .section .rodata.startup_entry, "a"

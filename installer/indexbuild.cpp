@@ -49,22 +49,56 @@ __attribute__((noinline)) uint16_t BucketOf(const TextDescriptor& name, uint32_t
     return uint16_t(NameHash(Padded, WidthOf(GroupOf(name.Length)), seed) >> shift);
 }
 
-// Each group's bucket words and names in turn from `to`, at least two
-// buckets and at most two names a bucket on average; where the index ends
-// (past 0FFF0h: it does not fit in the segment).
+// A group of `names`: 2^k buckets, at least two and at most two names a
+// bucket on average.
+uint16_t BucketBits(uint16_t names) {
+    uint16_t k = 1;
+    while ((uint32_t(2) << k) < names) ++k;
+    return k;
+}
+
+// The bytes of group g's bucket words and names.
+uint32_t GroupBytes(uint16_t g, uint16_t names) {
+    return 2 * ((uint32_t(1) << BucketBits(names)) + 1) + uint32_t(names) * WidthOf(g);
+}
+
+// Each group's bucket words and names in turn from `to`; where the index
+// ends (past 0FFF0h: it does not fit in the segment).
 uint32_t LayIndex(uint16_t to) {
     for (uint16_t g = 0; g < KG_GROUPS; ++g) GroupNames[g] = 0;
     for (uint16_t k = 1; k <= FileCount; ++k) ++GroupNames[GroupOf(SlotOf(NameTable, k).Length)];
     uint32_t at = to;
     for (uint16_t g = 0; g < KG_GROUPS; ++g) {
-        uint16_t k = 1;
-        while ((uint32_t(2) << k) < GroupNames[g]) ++k;
-        KeptGroup& group = BuiltGroups[g];
-        group = KeptGroup{Seeds[0], uint16_t(at), uint8_t(32 - k), 0};
-        at += 2 * ((uint32_t(1) << k) + 1) + uint32_t(GroupNames[g]) * WidthOf(g);
+        BuiltGroups[g] = KeptGroup{Seeds[0], uint16_t(at), uint8_t(32 - BucketBits(GroupNames[g])), 0};
+        at += GroupBytes(g, GroupNames[g]);
     }
     IndexLength = uint16_t(at - to);
     return at;
+}
+
+// How many names, from the first, can be kept when the index must go into
+// the store's free room: the most whose index, with the bytes the names
+// after them give back and room for the warning's count, fits there; -1
+// when not even an index of no names does. The index only grows and the
+// room only shrinks as names are added, so the first name that does not fit
+// ends the count.
+int32_t NamesThatFit() {
+    CompactStore();
+    uint32_t room = FreeBytes;
+    for (uint16_t k = 1; k <= FileCount; ++k) room += SlotOf(NameTable, k).Length + 2;
+    for (uint16_t g = 0; g < KG_GROUPS; ++g) GroupNames[g] = 0;
+    uint16_t fit = 0;
+    for (;;) {
+        uint32_t index = 0;
+        for (uint16_t g = 0; g < KG_GROUPS; ++g) index += GroupBytes(g, GroupNames[g]);
+        if (index + CountRoom > room) return int32_t(fit) - 1;
+        if (fit == FileCount) return fit;
+        // Name fit + 1 joins: its bytes stay in the store, its part of the
+        // index is counted at the next round.
+        const TextDescriptor& name = SlotOf(NameTable, ++fit);
+        room -= name.Length + 2;
+        ++GroupNames[GroupOf(name.Length)];
+    }
 }
 
 // Bucket b's count in word b + 1, all others 0; the fullest bucket's count.
@@ -83,9 +117,11 @@ uint16_t CountBuckets(const KeptGroup& group, uint16_t g) {
     return fullest;
 }
 
-// The group's seed: of those tried, the one whose fullest bucket holds the
-// fewest names (the first of equals), so that no kept name waits behind
-// many others. The bucket words are left counted for it.
+// The group's seed: the first whose fullest bucket holds at most
+// FewEnough names, else of those tried the one whose fullest bucket holds
+// the fewest (the first of equals), so that no kept name waits behind many
+// others. The bucket words are left counted for it.
+constexpr uint16_t FewEnough = 4;
 void ChooseSeed(KeptGroup& group, uint16_t g) {
     uint32_t best = Seeds[0];
     uint16_t fewest = 0xFFFF;
@@ -96,7 +132,7 @@ void ChooseSeed(KeptGroup& group, uint16_t g) {
             fewest = fullest;
             best = seed;
         }
-        if (fewest <= 1) break;
+        if (fewest <= FewEnough) break;
     }
     if (group.Seed != best) {
         group.Seed = best;
@@ -153,21 +189,13 @@ bool BuildNameIndex(uint16_t to) {
     if (IndexBlock == 0) {
         // DOS has no block to spare (the program loaded high into a small
         // one, say): the index takes its bytes out of the store's free room
-        // for good, where no later text can land on them, and names are
-        // given up from the last until it fits there with room left for
-        // the warning's count.
-        for (;;) {
-            CompactStore();
-            if (uint32_t(IndexLength) + CountRoom <= FreeBytes) break;
-            if (FileCount == 0) return false;
-            // Each name given up frees its text and its part of the index,
-            // at most 2 + 12 + 12 bytes and a bucket word: the shortfall
-            // over 32, and once more, gives up no name that would fit.
-            uint16_t drop = uint16_t((IndexLength + CountRoom - FreeBytes) / 32 + 1);
-            if (drop > FileCount) drop = FileCount;
-            for (; drop != 0; --drop) ReleaseText(SlotOf(NameTable, FileCount--));
-            LayIndex(to);
-        }
+        // for good, where no later text can land on them, and the names
+        // after the most that fit there are given up.
+        const int32_t fit = NamesThatFit();
+        if (fit < 0) return false;
+        while (FileCount > fit) ReleaseText(SlotOf(NameTable, FileCount--));
+        CompactStore();
+        LayIndex(to);
         IndexBlock = Machine::DataSegment();
         IndexBase = ReserveBlock(IndexLength);
     }

@@ -25,9 +25,9 @@ TRANSIENT_EXTERN(uint16_t, IndexLength);
 void MissionScan();
 // Builds the index of the kept names (upper-casing them in the NameTable),
 // laid out for offset `to`, and records its groups in KeptGroups. In a block
-// DOS gives for it, else in the store's free room, taken for good, for
-// which names are given up from the last (FileCount drops); false when not
-// even no names fit.
+// DOS gives for it, else in the store's free room, taken for good, keeping
+// the most names from the first that fit there (FileCount drops, to 0 even);
+// false when not even an index of no names fits.
 bool BuildNameIndex(uint16_t to);
 // The drives served (bit 0 A:): the CD-ROM drives the extensions name, else
 // every drive but A: and B:; never the install drive `driveCode` names.

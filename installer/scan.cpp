@@ -20,6 +20,9 @@ TRANSIENT_VAR(uint16_t, FittingNames);
 
 namespace {
 constexpr uint16_t PatternLimit = 79;
+// The smallest text store an install takes: its names, their table and,
+// when DOS has no block for it, their index.
+constexpr uint16_t InstallStore = 2048;
 using DtaArea = uint8_t[Dos::DtaSize + 1];
 using PatternArea = uint8_t[PatternLimit + 1];
 }  // namespace
@@ -106,6 +109,7 @@ void MissionScan() {
         FileCount = CountingPass();
         if (FileCount == 0) {
             PrintLine(ConcatText(LIT("Error -> no files found in "), SearchPattern));
+            ExitCode = EXIT_NO_FILES;
             ShowHelpAndExit();
         }
     }
@@ -113,6 +117,10 @@ void MissionScan() {
     PrintCount(FileCount);
     PrintText(LIT(" found in "));
     PrintLine(SearchPattern);
+    if (StoreSize < InstallStore) {
+        PrintLine(LIT(MSG_NO_MEMORY));
+        ExitWith(EXIT_NO_MEMORY);
+    }
 
     DriveCode = FirstCode(CommandText);
     ServedDrives = FindServedDrives(DriveCode);
@@ -144,9 +152,10 @@ void MissionScan() {
     }
     AssignText(FoundName, EmptyText());
 
-    if (!BuildNameIndex(ResidentTextsOffset())) {
+    // Not one name kept: an install would serve nothing.
+    if (!BuildNameIndex(ResidentTextsOffset()) || FileCount == 0) {
         PrintLine(LIT(MSG_NO_MEMORY));
-        ExitProgram();
+        ExitWith(EXIT_NO_MEMORY);
     }
     if (FileCount < found) {
         PrintText(LIT("Warning -> only"));

@@ -37,6 +37,11 @@ void RecordDosFacts() {
 
 void ExitProgram() { Dos::Exit(ExitCode); }
 
+void ExitWith(uint8_t code) {
+    ExitCode = code;
+    ExitProgram();
+}
+
 namespace {
 
 // The text store's size in a program block of `blockBytes` (from the PSP):

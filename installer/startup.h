@@ -3,6 +3,7 @@
 #pragma once
 #include <stdint.h>
 #include "dos/facts.h"
+#include "installer/exitcodes.h"
 
 TRANSIENT_EXTERN(uint8_t, ExitCode);
 
@@ -10,6 +11,8 @@ void RecordDosFacts();
 uint16_t FindCriticalErrorFlag(uint16_t dosSegment);
 
 [[noreturn]] void ExitProgram();
+// ExitProgram with `code` as the exit code.
+[[noreturn]] void ExitWith(uint8_t code);
 [[noreturn]] void ShowHelpAndExit();
 
 

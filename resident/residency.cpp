@@ -100,7 +100,21 @@ bool NextBlock() {
     return true;
 }
 
+namespace {
+
+// The copy of the environment DOS made for the run: nothing reads it once
+// the program is resident. Given back only when it is still the program's
+// own, and the PSP's word cleared so that nothing frees it twice.
+void FreeEnvironment() {
+    const uint16_t env = Machine::FarRead16(PspSegment, Dos::PspEnvironment);
+    if (env == 0 || Machine::FarRead16(uint16_t(env - 1), Dos::McbOwner) != PspSegment) return;
+    if (Dos::FreeBlock(env)) Machine::FarWrite16(PspSegment, Dos::PspEnvironment, 0);
+}
+
+}  // namespace
+
 void GoResident(const TextDescriptor& text, FarAddress kept, uint16_t length) {
+    FreeEnvironment();
     uint16_t n = SignatureLength(text);
     CopyForward(Signature.Bytes, TextBytes(text), n);
     InvertFirstWord(Signature.Bytes);

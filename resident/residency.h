@@ -11,10 +11,10 @@ TRANSIENT_EXTERN(uint16_t, BlockCursor);
 // copy only if it has exactly this size.
 RESIDENT_EXTERN(uint16_t, KeptSize);
 
-// Stores the signature, copies the `length` kept bytes at `kept` (the name
-// index) just past the private stack, gives their block back if it is not
-// the program's own, opens the entry gate and asks DOS to keep the PSP up to
-// their end. Should DOS refuse, the vector is put back, the signature
+// Gives back the program's copy of the environment, stores the signature,
+// copies the `length` kept bytes at `kept` (the name index) just past the
+// private stack, gives their block back if it is not the program's own,
+// opens the entry gate and asks DOS to keep the PSP up to their end. Should DOS refuse, the vector is put back, the signature
 // spoilt and the run ends with exit code 255.
 [[noreturn]] void GoResident(const TextDescriptor& text, FarAddress kept, uint16_t length);
 

@@ -77,8 +77,10 @@ SECTIONS
     /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) }
 }
 
-/* What the installer run needs at least: its image and a store of 2 KiB. */
-ImageEnd = TextStore + 2048;
+/* What a run needs at least: its image and a store of 512 bytes, enough for
+ * a removal, the help and a second ZOT C. An install asks for more later
+ * (installer/scan.cpp). */
+ImageEnd = TextStore + 512;
 ImageParagraphs = (ImageEnd + 15) / 16;
 
 /* Resident code must reach nothing that keep-resident gives back. */

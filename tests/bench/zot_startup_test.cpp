@@ -134,7 +134,7 @@ TEST_F(ZotStartup, OlderProcessorIsTurnedAway) {
     b.SetPersona(p, 100);
     Run run = Start(b);
     ASSERT_EQ(run.result.stop, Stop::Exited) << run.result.error;
-    EXPECT_EQ(run.result.code, 0);
+    EXPECT_EQ(run.result.code, 4);
     EXPECT_EQ(b.DosFunctions(), (std::vector<uint8_t>{0x40, 0x4C}));
     const std::string out = b.dos().Stdout();
     EXPECT_NE(out.find("386"), std::string::npos) << out;
@@ -148,17 +148,22 @@ TEST_F(ZotStartup, OlderProcessorIsTurnedAway) {
 
 // DOS gives ZOT the largest free block; when that is small (LH into a small
 // upper memory block) the text store is what the block leaves past the
-// image, and a block too small for the image and a small store is turned
-// away before anything is written past it.
+// image. A block too small for the image and the small store a removal
+// needs is turned away before anything is written past it (exit code 3);
+// an install asks for a store of 2 KB, and says so after the count.
 TEST_F(ZotStartup, TheStoreIsWhatTheBlockLeaves) {
   std::ifstream in(ZOT_MANUAL_PATH, std::ios::binary);
   ASSERT_TRUE(in) << ZOT_MANUAL_PATH << " missing: run make";
   const std::string manual{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   const uint32_t needed = (map.Offset("ImageEnd") + 15) / 16;
+  const uint32_t installs = (map.Offset("TextStore") + 2048 + 15) / 16;
+  enum Outcome { kTurnedAway, kNoRoomToInstall, kInstalls };
   struct Case {
     uint16_t block;  // paragraphs the program gets
-    bool installs;
-  } cases[] = {{uint16_t(needed - 1), false}, {uint16_t(needed), true}, {0x0900, true}, {0x2000, true}};
+    Outcome outcome;
+  } cases[] = {{uint16_t(needed - 1), kTurnedAway}, {uint16_t(needed), kNoRoomToInstall},
+               {uint16_t(installs - 1), kNoRoomToInstall}, {uint16_t(installs), kInstalls},
+               {0x0900, kInstalls}, {0x2000, kInstalls}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "block of " << c.block << " paragraphs");
     Config cfg;
@@ -178,11 +183,16 @@ TEST_F(ZotStartup, TheStoreIsWhatTheBlockLeaves) {
                                     b.mem() + Linear(uint16_t(psp + c.block), 0) + 0x10000);
     RunResult res = b.Run(200'000'000);
     const std::string out = b.dos().Stdout();
-    if (!c.installs) {
+    if (c.outcome != kInstalls) {
       ASSERT_EQ(res.stop, Stop::Exited) << res.error;
-      EXPECT_EQ(res.code, 0);
-      EXPECT_EQ(b.DosFunctions(), (std::vector<uint8_t>{0x40, 0x4C}));
-      EXPECT_EQ(out, "ZOT needs more free memory.\r\n");
+      EXPECT_EQ(res.code, 3);
+      if (c.outcome == kTurnedAway) {
+        EXPECT_EQ(b.DosFunctions(), (std::vector<uint8_t>{0x40, 0x4C}));
+        EXPECT_EQ(out, "ZOT needs more free memory.\r\n");
+      } else {
+        const std::string tail = " 1000  found in C:\\MISSION\\*.*\r\nZOT needs more free memory.\r\n";
+        EXPECT_EQ(out.substr(out.size() - std::min(out.size(), tail.size())), tail) << out;
+      }
       EXPECT_NE(manual.find("\n  ZOT needs more free memory.\n"), std::string::npos) << "the manual does not quote it";
       EXPECT_TRUE(std::equal(past.begin(), past.end(), b.mem() + Linear(uint16_t(psp + c.block), 0)))
           << "written past the block";

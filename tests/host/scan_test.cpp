@@ -142,14 +142,14 @@ TEST_F(ScanTest, NeitherDirectoryEndsWithTheErrorAndTheHelp) {
         (*dos)->AddFile("D:\\CLASSIC\\M1.QMF", "x");
         Scan(c.argument);
         ASSERT_TRUE(exited);
-        EXPECT_EQ(exitCode, 0);
+        EXPECT_EQ(exitCode, 1) << "nothing installed: a failure for IF ERRORLEVEL";
         EXPECT_EQ(Output(), "No files found in " + c.shown + ":\\MISSION\\*.* -> checking " + c.shown +
                                 ":\\CLASSIC\\*.*\r\n" + "Error -> no files found in " + c.shown +
                                 ":\\CLASSIC\\*.*\r\n" + help);
         EXPECT_EQ(FileCount, 0);
         EXPECT_EQ(NameTable.Count, 0) << "no table";
         ASSERT_FALSE((*dos)->Calls().empty());
-        EXPECT_EQ((*dos)->Calls().back().ax, 0x4C00);
+        EXPECT_EQ((*dos)->Calls().back().ax, 0x4C01);
         ExpectOnlyListingCalls();
     }
 }

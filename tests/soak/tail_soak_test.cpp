@@ -68,7 +68,7 @@ Case Generate(std::mt19937& rng, int i) {
   Case c;
   const size_t len = size_t(i % 128);
   auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
-  static const std::string kWordy = " \t?/uUhHeElLpPcCdDaAzZ:\\.*";
+  static const std::string kWordy = " \t?/-uUhHeElLpPcCdDaAzZ:\\.*";
   const int style = pick(6);
   for (size_t k = 0; k < len; ++k) {
     uint8_t b;
@@ -83,10 +83,10 @@ Case Generate(std::mt19937& rng, int i) {
     c.bytes.push_back(b);
   }
   // Plant a word at a position that walks through the tail.
-  static const char* const kWords[] = {"/U", "/u", "HELP", "help", "HeLp", "?", "C", " c ", "\0C\0"};
-  const int w = pick(12);
-  if (w < 9 && len > 0) {
-    std::string word = w == 8 ? std::string("\0C\0", 3) : kWords[w];
+  static const char* const kWords[] = {"/U", "/u", "-U", "-u", "HELP", "help", "HeLp", "?", "C", " c ", "\0C\0"};
+  const int w = pick(14);
+  if (w < 11 && len > 0) {
+    std::string word = w == 10 ? std::string("\0C\0", 3) : kWords[w];
     size_t at = size_t(i / 128) % len;
     for (size_t k = 0; k < word.size() && at + k < len; ++k) c.bytes[at + k] = uint8_t(word[k]);
   }
@@ -182,11 +182,13 @@ std::string RunCase(const Case& c, Tally& t) {
   const std::string out = b.dos().Stdout();
   std::string want = Banner();
   Stop wantStop = Stop::Exited;
+  int wantCode = 0;
+  const bool removal = Contains(tail, "/U") || Contains(tail, "-U");
   if (Contains(tail, "?") || Contains(tail, "HELP")) {
     want += Help();
     ++t.help;
   } else if (resident) {
-    if (Contains(tail, "/U")) {
+    if (removal) {
       want += Lines({"ZOT removed"});
       ++t.removed;
       if (!(b.dos().Vector(0x21) == b.dos().DosEntry())) return "INT 21h not given back";
@@ -194,7 +196,7 @@ std::string RunCase(const Case& c, Tally& t) {
       want += Lines({"ZOT already installed"});
       ++t.already;
     }
-  } else if (Contains(tail, "/U")) {
+  } else if (removal) {
     want += Lines({"ZOT not installed"});
     ++t.notInstalled;
   } else {
@@ -225,12 +227,14 @@ std::string RunCase(const Case& c, Tally& t) {
         wantStop = Stop::Kept;
       } else {
         want += Lines({"Error -> no files found in " + p2}) + Help();
+        wantCode = 1;
       }
     }
     if (wantStop == Stop::Kept) ++t.found; else ++t.errorPath;
   }
   if (out != want) return "screen differs:\n--- got\n" + out + "--- want\n" + want;
   if (res.stop != wantStop) return std::string("ended ") + StopName(res.stop);
+  if (res.code != wantCode) return "exit code " + std::to_string(res.code) + ", not " + std::to_string(wantCode);
   if (res.stop == Stop::Kept && b.dos().Vector(0x21).seg != psp) return "kept without the hook";
   return "";
 }
