@@ -1,0 +1,86 @@
+// ZOT C with little memory, on the bench: the program's block ends memory,
+// so that DOS has no block for the name index and it takes its bytes from
+// the store's free room. A sweep of block sizes, four paragraphs apart:
+// the number of names kept never falls as memory grows, and every name the
+// count says is kept is served while the next one is not.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "zot_rig.h"
+
+using namespace bench;
+using namespace zotrig;
+
+namespace {
+
+bool Exists(const std::string& p) { return std::ifstream(p).good(); }
+
+struct SweepCase {
+  const char* name;
+  const char* format;  // a name of the length, from its number
+};
+
+class MemorySweep : public ::testing::TestWithParam<SweepCase> {};
+
+TEST_P(MemorySweep, MoreMemoryNeverKeepsFewerNames) {
+  if (!Exists(ZOT_COM_PATH) || !Exists(ZOT_MAP_PATH)) GTEST_SKIP() << "build/ZOT.COM or build/zot.map not built";
+  const std::vector<uint8_t> image = Bench::ReadFile(ZOT_COM_PATH);
+  const LdMap map = LdMap::Load(ZOT_MAP_PATH);
+  constexpr int kNames = 320;
+  std::vector<std::string> names;
+  for (int i = 0; i < kNames; ++i) {
+    char n[16];
+    std::snprintf(n, sizeof n, GetParam().format, i);
+    names.push_back(n);
+  }
+  // From the smallest block an install takes (its image and a store of
+  // 2 KB) until every name is kept.
+  const uint16_t first = uint16_t((map.Offset("TextStore") + 2048 + 15) / 16);
+  uint16_t before = 0;
+  int steps = 0, counts = 0;
+  for (uint16_t block = first; before < kNames; block = uint16_t(block + 4), ++steps) {
+    SCOPED_TRACE(testing::Message() << std::hex << block << "h paragraphs");
+    ASSERT_LT(block, 0x1000) << "never all " << kNames << " names";
+    Config cfg = DosConfig(5, 0);
+    cfg.dos.topOfMemory = TopOfMemoryFor(image, block);
+    cfg.pitClocksPerInstr = 64;  // short tones
+    Bench b(cfg);
+    for (const std::string& n : names) b.dos().AddFile("C:\\MISSION\\" + n, "x");
+    Zot z = Install(b, map, image);
+    ASSERT_EQ(z.install.stop, Stop::Kept) << StopName(z.install.stop) << " " << z.install.error << "\n"
+                                          << b.dos().Stdout();
+    const uint16_t kept = z.Word("FileCount");
+    ASSERT_GE(kept, before) << "more memory, fewer names";
+    ASSERT_GT(kept, 0);
+    counts += kept != before;
+    before = kept;
+    if (kept < kNames) {
+      EXPECT_NE(b.dos().Stdout().find("Warning -> only " + std::to_string(kept) + " names kept"), std::string::npos)
+          << b.dos().Stdout();
+    }
+    auto served = [&](const std::string& n) {
+      uint16_t psp = 0;
+      Bench::ClientRun cr = z.Open("E:\\MISSION\\" + n, &psp);
+      EXPECT_EQ(cr.result.stop, Stop::Returned) << cr.result.error;
+      return b.dos().Peek8(Linear(psp, 0x800)) == 'C';
+    };
+    // Every kept name at every eighth block, the last ones at each.
+    for (int k = steps % 8 == 0 ? 0 : kept - 2; k < kept; ++k)
+      if (k >= 0) ASSERT_TRUE(served(names[size_t(k)])) << "kept name " << k + 1 << " of " << kept;
+    if (kept < kNames) EXPECT_FALSE(served(names[kept])) << "the first name left out: " << names[kept];
+  }
+  std::printf("[ figures ] %s: %d blocks from %04Xh, %d counts, all %d kept from %04Xh\n", GetParam().name, steps,
+              first, counts, kNames, unsigned(first + 4 * (steps - 1)));
+  EXPECT_GE(counts, 10) << "the sweep should cross many counts";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, MemorySweep,
+                         ::testing::Values(SweepCase{"names_of_4", "M%03d"}, SweepCase{"names_of_9", "M%04d.QMF"},
+                                           SweepCase{"names_of_12", "MSN%05d.QMF"}),
+                         [](const ::testing::TestParamInfo<SweepCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
