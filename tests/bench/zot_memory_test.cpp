@@ -1,8 +1,13 @@
-// ZOT C with little memory, on the bench: the program's block ends memory,
-// so that DOS has no block for the name index and it takes its bytes from
-// the store's free room. A sweep of block sizes, four paragraphs apart:
-// the number of names kept never falls as memory grows, and every name the
-// count says is kept is served while the next one is not.
+// ZOT's memory on the bench.
+//
+// ZOT C with little memory: the program's block ends memory, so that DOS
+// has no block for the name index and it takes its bytes from the store's
+// free room. A sweep of block sizes, four paragraphs apart: the number of
+// names kept never falls as memory grows, and every name the count says is
+// kept is served while the next one is not.
+//
+// The copy of the environment DOS makes for the run is given back before
+// ZOT goes resident, only while it is ZOT's own.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,6 +16,7 @@
 #include <vector>
 
 #include "zot_rig.h"
+#include "dos_model.h"
 
 using namespace bench;
 using namespace zotrig;
@@ -82,5 +88,55 @@ INSTANTIATE_TEST_SUITE_P(Lengths, MemorySweep,
                          ::testing::Values(SweepCase{"names_of_4", "M%03d"}, SweepCase{"names_of_9", "M%04d.QMF"},
                                            SweepCase{"names_of_12", "MSN%05d.QMF"}),
                          [](const ::testing::TestParamInfo<SweepCase>& info) { return std::string(info.param.name); });
+
+// The environment block as DOS made it (given back, PSP:2Ch cleared), none
+// at all (nothing freed), and one another program owns (left alone). The
+// program block is then the one block ZOT keeps, and /U gives it back.
+TEST(Environment, IsGivenBackBeforeGoingResidentWhileItIsZotsOwn) {
+  if (!Exists(ZOT_COM_PATH) || !Exists(ZOT_MAP_PATH)) GTEST_SKIP() << "build/ZOT.COM or build/zot.map not built";
+  const std::vector<uint8_t> image = Bench::ReadFile(ZOT_COM_PATH);
+  const LdMap map = LdMap::Load(ZOT_MAP_PATH);
+  enum Env { kOwn, kNone, kOthers };
+  for (Env env : {kOwn, kNone, kOthers}) {
+    SCOPED_TRACE(env == kOwn ? "its own" : env == kNone ? "none" : "another's");
+    Bench b(DosConfig(5, 0));
+    b.dos().AddFile("C:\\MISSION\\M01.QMF", "x");
+    dosmodel::LoadOptions opt;
+    opt.programPath = "C:\\ZOT.COM";
+    Regs r = b.LoadCom(image, " C", opt);
+    const uint16_t psp = r.cs, envSeg = b.dos().Peek16(Linear(psp, 0x2C));
+    if (env == kNone) b.dos().Poke16(Linear(psp, 0x2C), 0);
+    if (env == kOthers) b.dos().Poke16(Linear(uint16_t(envSeg - 1), 1), b.dos().ShellPsp());
+    RunResult res = b.Run(50'000'000);
+    ASSERT_EQ(res.stop, Stop::Kept) << StopName(res.stop) << " " << res.error;
+    EXPECT_EQ(res.code, 0);
+
+    int frees = 0;
+    for (const dosmodel::CallRecord& c : b.dos().Calls()) frees += c.ax >> 8 == 0x49 && c.es == envSeg;
+    const uint16_t envOwner = b.dos().ReadMcb(uint16_t(envSeg - 1)).owner;
+    int zotBlocks = 0;
+    for (const dosmodel::Mcb& m : b.dos().FullChain()) zotBlocks += m.owner == psp;
+    if (env == kOwn) {
+      EXPECT_EQ(frees, 1);
+      EXPECT_EQ(envOwner, dosmodel::kOwnerFree);
+      EXPECT_EQ(b.dos().Peek16(Linear(psp, 0x2C)), 0) << "nothing frees it twice";
+    } else {
+      EXPECT_EQ(frees, 0);
+      EXPECT_EQ(envOwner, env == kNone ? psp : b.dos().ShellPsp());
+    }
+    EXPECT_EQ(zotBlocks, env == kNone ? 2 : 1) << "the program block alone, besides an environment kept";
+
+    b.ClearObservations();
+    b.dos().ClearObservations();
+    Regs u = b.LoadCom(image, " /U", opt);
+    (void)u;
+    res = b.Run(50'000'000);
+    ASSERT_EQ(res.stop, Stop::Exited) << res.error;
+    EXPECT_EQ(res.code, 0);
+    EXPECT_NE(b.dos().Stdout().find("ZOT removed\r\n"), std::string::npos) << b.dos().Stdout();
+    for (const dosmodel::Mcb& m : b.dos().FullChain()) EXPECT_NE(m.owner, psp) << std::hex << m.seg;
+    EXPECT_EQ(b.dos().ReadMcb(uint16_t(envSeg - 1)).owner, env == kOthers ? b.dos().ShellPsp() : uint16_t(0));
+  }
+}
 
 }  // namespace

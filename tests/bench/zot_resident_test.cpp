@@ -651,6 +651,7 @@ TEST_F(ZotRemoval, CoveredCopyStaysWholly) {
   Remove(b, &res);
   ASSERT_EQ(res.stop, Stop::Exited) << res.error;
   EXPECT_TRUE(EndsWith(b.dos().Stdout(), "Unable to remove ZOT.  Re-boot now!\r\n")) << b.dos().Stdout();
+  EXPECT_EQ(res.code, 2) << "still in memory";
   EXPECT_TRUE(std::equal(ivt.begin(), ivt.end(), b.mem())) << "vector table written";
 
   // The remover's own requests pass through the copy's gate and are
@@ -674,11 +675,12 @@ TEST_F(ZotRemoval, CoveredCopyStaysWholly) {
 TEST_F(ZotRemoval, RefusedFreeRestoresTheCurrentProcessAndALaterRemovalRetries) {
   Bench b;
   Zot z = Installed(b);
-  b.dos().FailFreeOf(z.seg);  // the program block, freed after the environment
+  b.dos().FailFreeOf(z.seg);  // the program block, its one block
   RunResult res;
   const uint16_t remover = Remove(b, &res);
   ASSERT_EQ(res.stop, Stop::Exited) << res.error;
   EXPECT_TRUE(EndsWith(b.dos().Stdout(), "Unable to remove ZOT.  Re-boot now!\r\n")) << b.dos().Stdout();
+  EXPECT_EQ(res.code, 2) << "still in memory";
   const auto& calls = b.dos().Calls();
   bool freed = false;
   for (const dosmodel::CallRecord& c : calls)
@@ -692,9 +694,11 @@ TEST_F(ZotRemoval, RefusedFreeRestoresTheCurrentProcessAndALaterRemovalRetries) 
   Remove(b, &res);
   ASSERT_EQ(res.stop, Stop::Exited) << res.error;
   EXPECT_TRUE(EndsWith(b.dos().Stdout(), "ZOT removed\r\n")) << b.dos().Stdout();
+  EXPECT_EQ(res.code, 0);
   for (const dosmodel::Mcb& m : b.dos().FullChain()) EXPECT_NE(m.owner, z.seg) << std::hex << m.seg;
   Remove(b, &res);
   EXPECT_TRUE(EndsWith(b.dos().Stdout(), "ZOT not installed\r\n")) << b.dos().Stdout();
+  EXPECT_EQ(res.code, 0) << "nothing resident, as asked";
 }
 
 }  // namespace
