@@ -65,12 +65,9 @@ const Quote kQuotes[] = {
     {"MissionFolderAsDrive", {{"M01.QMF", "mission M01"}, {"M01.BRF", "briefing M01"}}, {"ZOT C"},
      {"No files found in C:\\MISSION\\*.* -> checking C:\\CLASSIC\\*.*",
       "Error -> no files found in C:\\CLASSIC\\*.*"}},
-    // A switch typed another way is taken as the drive ...
-    {"SwitchAsDrive", Names("MISSION", 1), {"ZOT -u"},
-     {"No files found in -U:\\MISSION\\*.* -> checking -U:\\CLASSIC\\*.*",
-      "Error -> no files found in -U:\\CLASSIC\\*.*"}},
-    // ... and, with ZOT in memory, neither removes nor installs.
-    {"SwitchAsDriveWhileInstalled", Names("MISSION", 1), {"ZOT C", "ZOT -u"}, {"ZOT already installed"}},
+    // -U is /U: it removes a copy, and with none says so.
+    {"DashURemoves", Names("MISSION", 1), {"ZOT C", "ZOT -u"}, {"ZOT removed"}},
+    {"DashUWithNoCopy", Names("MISSION", 1), {"ZOT -u"}, {"ZOT not installed"}},
     // ZOT C /U is ZOT /U: it removes a copy, and installs none.
     {"DriveAndSwitchRemoves", Names("MISSION", 1), {"ZOT C", "ZOT C /U"}, {"ZOT removed"}},
     {"DriveAndSwitchInstallsNothing", Names("MISSION", 1), {"ZOT C /U", "ZOT /U"}, {"ZOT not installed"}},

@@ -73,7 +73,7 @@ TEST(ZotResident, AProgramHookedInFrontKeepsZotInstalledAndWorking) {
   const std::string refused = screen({"Unable to remove ZOT.  Re-boot now!"});
   for (size_t i : {3, 5}) {
     EXPECT_EQ(r.step(i).out, refused) << r.describe();
-    EXPECT_EQ(r.step(i).exit_code, 0);
+    EXPECT_EQ(r.step(i).exit_code, 2) << "ZOT is still in memory";
   }
   EXPECT_EQ(r.step(6).out, screen({"ZOT already installed"})) << r.describe();
   zot_checks::expect_open(r, {4, "C:\\MISSION\\M01.QMF", "HD:M01.QMF"});

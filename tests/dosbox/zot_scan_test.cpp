@@ -89,7 +89,7 @@ TEST(ZotScan, NoFilesPrintsTheErrorAndHelpAndInstallsNothing) {
               screen_with_help({"No files found in " + d + ":\\MISSION\\*.* -> checking " + d + ":\\CLASSIC\\*.*",
                                 "Error -> no files found in " + d + ":\\CLASSIC\\*.*"}))
         << r.describe();
-    EXPECT_EQ(r.step(i + 1).exit_code, 0);
+    EXPECT_EQ(r.step(i + 1).exit_code, 1) << "nothing installed";
   }
   EXPECT_EQ(zot_checks::int21(r, std::size(cases) + 1), zot_checks::int21(r, 0));
   EXPECT_EQ(r.step(std::size(cases) + 2).out, screen({"ZOT not installed"}));
