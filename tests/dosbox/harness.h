@@ -12,9 +12,10 @@
 //   r.step(1).out, r.step(1).exit_code, r.read_file('C', "MISSION\\M01.QMF")
 //
 // Every run gets a fresh temporary directory holding a copy of each mounted
-// folder, a tools drive (T: by default) with ZOT.COM and the test clients on
-// PATH, a generated dosbox.conf and a batch file. The directory is removed
-// when the Result goes away (set ZOT_DOSBOX_KEEP=1 to keep it).
+// folder (and the ISO image made of it, for an iso() drive), a tools drive
+// (T: by default) with ZOT.COM and the test clients on PATH, a generated
+// dosbox.conf and a batch file. The directory is removed when the Result
+// goes away (set ZOT_DOSBOX_KEEP=1 to keep it).
 #pragma once
 
 #include <chrono>
