@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the test rigs need, when missing.
 # As root it runs apt-get itself; otherwise it names the packages to install.
 # With arguments, it sees to those packages instead of the project's list.
-PKGS="g++ ninja-build binutils make cmake libgtest-dev libgmock-dev dosbox libunicorn-dev zip unzip xvfb xdotool"
+PKGS="g++ ninja-build binutils make cmake libgtest-dev libgmock-dev dosbox genisoimage libunicorn-dev zip unzip xvfb xdotool"
 # git only for a git checkout: a directory unpacked from SOURCES.ZIP (it has
 # dist/origin.txt) builds and packs without it.
 ROOT=$(cd "$(dirname "$0")/.." && pwd)

@@ -47,11 +47,9 @@ $(DOSBOX_CLIENT_OUT)/BEEPRUN.COM: $(DOSBOX_CLIENT_BASE) $(DOSBOX_CLIENT_OBJ)/bee
                                   $(DOSBOX_CLIENT_OBJ)/irq0.o $(DOSBOX_CLIENT_LD)
 	ld -m elf_i386 -T $(DOSBOX_CLIENT_LD) -o $@ $(filter %.o,$^)
 
-# RUN leaves out dosio and stack alignment: its image must stay small,
-# shorter than ZOT's up to its signature.
-$(DOSBOX_CLIENT_OBJ)/run.o: DOSBOX_CLIENT_CXXFLAGS += -mpreferred-stack-boundary=2 -fomit-frame-pointer
-$(DOSBOX_CLIENT_OUT)/RUN.COM: $(DOSBOX_CLIENT_OBJ)/crt0.o $(DOSBOX_CLIENT_OBJ)/run.o \
-                              $(DOSBOX_CLIENT_OBJ)/exec.o $(DOSBOX_CLIENT_LD)
+# RUN is plain 16-bit assembly without crt0: its image must stay small,
+# well short of ZOT's up to its signature.
+$(DOSBOX_CLIENT_OUT)/RUN.COM: $(DOSBOX_CLIENT_OBJ)/run.o $(DOSBOX_CLIENT_LD)
 	ld -m elf_i386 -T $(DOSBOX_CLIENT_LD) -o $@ $(filter %.o,$^)
 
 $(DOSBOX_CLIENT_OUT)/GAME.COM: $(DOSBOX_CLIENT_BASE) $(DOSBOX_CLIENT_OBJ)/game.o $(DOSBOX_CLIENT_LD)

@@ -1,12 +1,14 @@
 // dosbox_run: runs one scenario in headless DOSBox and prints a transcript.
 //
-//   dosbox_run [--mount L DIR]... [--cdrom L DIR]... [--ver "M N"]
+//   dosbox_run [--mount L DIR]... [--cdrom L DIR]... [--iso L DIR]...
+//              [--floppy L DIR]... [--ver "M N"]
 //              [--drive L] [--tools L] [--timeout SECONDS] [--codes]
 //              -- STEP...
 //
 // Each STEP is a command line whose output is shown ("ZOT C"); a STEP of
 // --shell takes the next argument as a shell line run without capture
-// ("ver set 3 0", "E:"). Folders are copied, never changed.
+// ("ver set 3 0", "E:"). Folders are copied, never changed; --iso mounts
+// an ISO image made of one.
 // Exit status: 0 the run finished, 1 it did not, 2 it timed out, 64 usage.
 #include <cctype>
 #include <cstdio>
@@ -22,7 +24,8 @@ namespace {
 int usage(const char* why) {
   std::fprintf(stderr,
                "dosbox_run: %s\n"
-               "usage: dosbox_run [--mount L DIR]... [--cdrom L DIR]... [--ver \"M N\"]\n"
+               "usage: dosbox_run [--mount L DIR]... [--cdrom L DIR]... [--iso L DIR]...\n"
+               "                  [--floppy L DIR]... [--ver \"M N\"]\n"
                "                  [--drive L] [--tools L] [--timeout SECONDS] [--codes]\n"
                "                  -- STEP... (a STEP of --shell takes the next argument as\n"
                "                  a shell line run without capture)\n",
@@ -60,12 +63,17 @@ int main(int argc, char** argv) {
       if (a == "--") {
         ++i;
         break;
-      } else if (a == "--mount" || a == "--cdrom") {
-        if (i + 2 >= argc || !letter_arg(argv[i + 1], &letter)) return usage("--mount/--cdrom need a drive letter and a folder");
+      } else if (a == "--mount" || a == "--cdrom" || a == "--iso" || a == "--floppy") {
+        if (i + 2 >= argc || !letter_arg(argv[i + 1], &letter))
+          return usage((a + " needs a drive letter and a folder").c_str());
         if (a == "--mount")
           sc.mount_dir(letter, argv[i + 2]);
-        else
+        else if (a == "--cdrom")
           sc.cdrom_dir(letter, argv[i + 2]);
+        else if (a == "--iso")
+          sc.iso_dir(letter, argv[i + 2]);
+        else
+          sc.floppy_dir(letter, argv[i + 2]);
         i += 2;
       } else if (a == "--ver") {
         int major, minor;

@@ -113,8 +113,8 @@ std::string conf_text(const std::vector<std::string>& mount_lines, const std::st
   return s;
 }
 
-std::string find_dosbox() {
-  std::string name = env_or("DOSBOX", "dosbox");
+// A program by name on PATH ("" when absent); a name with '/' as is.
+std::string find_program(const std::string& name) {
   if (name.find('/') != std::string::npos) return name;
   std::string path = env_or("PATH", "/usr/bin:/bin");
   std::stringstream ss(path);
@@ -123,7 +123,64 @@ std::string find_dosbox() {
     fs::path p = fs::path(dir.empty() ? "." : dir) / name;
     if (access(p.c_str(), X_OK) == 0) return p.string();
   }
-  throw std::runtime_error("dosbox not found on PATH (install Debian's dosbox)");
+  return "";
+}
+
+std::string find_dosbox() {
+  std::string found = find_program(env_or("DOSBOX", "dosbox"));
+  if (found.empty()) throw std::runtime_error("dosbox not found on PATH (install Debian's dosbox)");
+  return found;
+}
+
+// A DOS name as an ISO 9660 level 1 image keeps it: 1-8 characters, then
+// (a file only) optionally '.' and 0-3, of A-Z, 0-9 and '_' (lower case is
+// upper-cased).
+bool iso_name(const std::string& name, bool folder) {
+  const size_t dot = name.find('.');
+  if (folder && dot != std::string::npos) return false;
+  const std::string base = name.substr(0, dot);
+  const std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+  for (char c : base + ext)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+  return true;
+}
+
+// Every file and folder under dir has an ISO level 1 name, at most 6
+// folders deep: genisoimage leaves anything deeper out with a mere warning.
+void check_iso_tree(const fs::path& dir, char letter) {
+  for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string name = it->path().filename().string();
+    std::string where = std::string(1, letter) + ":\\" + fs::relative(it->path(), dir).string();
+    for (char& c : where)
+      if (c == '/') c = '\\';
+    if (!iso_name(name, it->is_directory())) throw std::invalid_argument(where + ": not a DOS 8.3 name for an ISO image");
+    if (it.depth() >= 6 && it->is_directory()) throw std::invalid_argument(where + ": too deep for an ISO image");
+  }
+}
+
+// genisoimage: plain ISO 9660 level 1 (8.3 upper-case names, ";1" versions),
+// no Rock Ridge or Joliet, so DOS sees the names as written.
+void make_iso(const fs::path& dir, const fs::path& image, const fs::path& log) {
+  const std::string tool = find_program(env_or("GENISOIMAGE", "genisoimage"));
+  if (tool.empty()) throw std::runtime_error("genisoimage not found on PATH (install Debian's genisoimage)");
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+  if (pid == 0) {
+    int logfd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (logfd >= 0) {
+      dup2(logfd, 1);
+      dup2(logfd, 2);
+    }
+    execl(tool.c_str(), "genisoimage", "-quiet", "-iso-level", "1", "-V", "ZOTCD", "-o", image.c_str(),
+          dir.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error("genisoimage failed for " + dir.string() + ":\n" + slurp(log));
 }
 
 std::string make_run_dir() {
@@ -217,38 +274,47 @@ bool have_clients() {
 
 // ---- Scenario ----
 
-Mount& Scenario::mount_for(char letter, bool cdrom) {
+Mount& Scenario::mount_for(char letter, Mount::Kind kind) {
   letter = upper(letter);
   if (letter < 'A' || letter > 'Y') throw std::invalid_argument(std::string("bad drive letter ") + letter);
   for (auto& m : mounts_) {
     if (m.letter == letter) {
-      if (m.cdrom != cdrom) throw std::invalid_argument(std::string("drive ") + letter + " mounted twice as different kinds");
+      if (m.kind != kind) throw std::invalid_argument(std::string("drive ") + letter + " mounted twice as different kinds");
       return m;
     }
   }
-  mounts_.push_back(Mount{letter, cdrom, {}, {}});
+  mounts_.push_back(Mount{letter, kind, {}, {}});
   return mounts_.back();
 }
 
-Scenario& Scenario::mount(char letter, const Files& files) {
-  Mount& m = mount_for(letter, false);
+Scenario& Scenario::add_files(char letter, Mount::Kind kind, const Files& files) {
+  Mount& m = mount_for(letter, kind);
   for (const auto& f : files) m.files[f.first] = f.second;
   return *this;
 }
 
-Scenario& Scenario::cdrom(char letter, const Files& files) {
-  Mount& m = mount_for(letter, true);
-  for (const auto& f : files) m.files[f.first] = f.second;
-  return *this;
-}
+Scenario& Scenario::mount(char letter, const Files& files) { return add_files(letter, Mount::kDisk, files); }
+Scenario& Scenario::cdrom(char letter, const Files& files) { return add_files(letter, Mount::kCdrom, files); }
+Scenario& Scenario::iso(char letter, const Files& files) { return add_files(letter, Mount::kIso, files); }
+Scenario& Scenario::floppy(char letter, const Files& files) { return add_files(letter, Mount::kFloppy, files); }
 
 Scenario& Scenario::mount_dir(char letter, const std::string& host_dir) {
-  mount_for(letter, false).source_dir = host_dir;
+  mount_for(letter, Mount::kDisk).source_dir = host_dir;
   return *this;
 }
 
 Scenario& Scenario::cdrom_dir(char letter, const std::string& host_dir) {
-  mount_for(letter, true).source_dir = host_dir;
+  mount_for(letter, Mount::kCdrom).source_dir = host_dir;
+  return *this;
+}
+
+Scenario& Scenario::iso_dir(char letter, const std::string& host_dir) {
+  mount_for(letter, Mount::kIso).source_dir = host_dir;
+  return *this;
+}
+
+Scenario& Scenario::floppy_dir(char letter, const std::string& host_dir) {
+  mount_for(letter, Mount::kFloppy).source_dir = host_dir;
   return *this;
 }
 
@@ -315,8 +381,16 @@ Result Scenario::execute() const {
     if (!m.source_dir.empty())
       fs::copy(m.source_dir, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     write_files(dir.string(), m.files);
-    mount_lines.push_back("mount " + std::string(1, m.letter) + " \"" + dir.string() + "\"" +
-                          (m.cdrom ? " -t cdrom" : ""));
+    const std::string L(1, m.letter);
+    if (m.kind == Mount::kIso) {
+      check_iso_tree(dir, m.letter);
+      const fs::path image = run / (L + ".iso");
+      make_iso(dir, image, run / (L + ".iso.log"));
+      mount_lines.push_back("imgmount " + L + " \"" + image.string() + "\" -t iso");
+    } else {
+      const char* type = m.kind == Mount::kCdrom ? " -t cdrom" : m.kind == Mount::kFloppy ? " -t floppy" : "";
+      mount_lines.push_back("mount " + L + " \"" + dir.string() + "\"" + type);
+    }
     r.drive_dirs_[m.letter] = dir.string();
   }
   // Tools: ZOT.COM and the clients, reached through PATH.

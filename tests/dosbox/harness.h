@@ -4,6 +4,7 @@
 //   dosbox::Scenario s;
 //   s.mount('C', {{"MISSION\\M01.QMF", "HD:M01.QMF"}})
 //    .cdrom('E', {{"MISSION\\M01.QMF", "CD:M01.QMF"}})
+//    .floppy('A', {{"MISSION\\M01.QMF", "FD:M01.QMF"}})
 //    .dos_version(3, 0)
 //    .run("ZOT C")
 //    .run("OPENTEST E:\\MISSION\\M01.QMF");
@@ -11,9 +12,10 @@
 //   r.step(1).out, r.step(1).exit_code, r.read_file('C', "MISSION\\M01.QMF")
 //
 // Every run gets a fresh temporary directory holding a copy of each mounted
-// folder, a tools drive (T: by default) with ZOT.COM and the test clients on
-// PATH, a generated dosbox.conf and a batch file. The directory is removed
-// when the Result goes away (set ZOT_DOSBOX_KEEP=1 to keep it).
+// folder (and the ISO image made of it, for an iso() drive), a tools drive
+// (T: by default) with ZOT.COM and the test clients on PATH, a generated
+// dosbox.conf and a batch file. The directory is removed when the Result
+// goes away (set ZOT_DOSBOX_KEEP=1 to keep it).
 #pragma once
 
 #include <chrono>
@@ -46,8 +48,16 @@ std::vector<std::string> lines_of(const std::string& out);
 std::map<std::string, std::string> parse_fields(const std::string& out);
 
 struct Mount {
+  // How DOSBox mounts the drive's folder.
+  enum Kind {
+    kDisk,    // mount X DIR: a hard drive
+    kCdrom,   // mount X DIR -t cdrom: a CD-ROM drive
+    kIso,     // imgmount X DIR.iso -t iso: a CD-ROM drive from an ISO 9660
+              // image of the folder (level 1 names, no Rock Ridge or Joliet)
+    kFloppy,  // mount X DIR -t floppy: a floppy drive
+  };
   char letter = 'C';
-  bool cdrom = false;
+  Kind kind = kDisk;
   std::string source_dir;  // host folder copied in first (may be empty)
   Files files;             // then these files written on top
 };
@@ -76,13 +86,22 @@ class Result;
 
 class Scenario {
  public:
-  // A hard drive (mount X DIR) or a CD-ROM drive (mount X DIR -t cdrom),
-  // built from files; calling again for the same letter adds files.
+  // A hard drive (mount X DIR), a CD-ROM drive (mount X DIR -t cdrom), a
+  // CD-ROM drive from an ISO image (imgmount X DIR.iso -t iso) or a floppy
+  // drive (mount X DIR -t floppy), built from files; calling again for the
+  // same letter adds files. Any number of each, on any free letter.
+  // An image's paths must be DOS names (8.3 of A-Z, 0-9 and '_', any case;
+  // they are upper-cased), in at most 6 folders: anything else throws
+  // std::invalid_argument, as genisoimage would rename it or leave it out.
   Scenario& mount(char letter, const Files& files = {});
   Scenario& cdrom(char letter, const Files& files = {});
+  Scenario& iso(char letter, const Files& files = {});
+  Scenario& floppy(char letter, const Files& files = {});
   // The same from a copy of a host folder.
   Scenario& mount_dir(char letter, const std::string& host_dir);
   Scenario& cdrom_dir(char letter, const std::string& host_dir);
+  Scenario& iso_dir(char letter, const std::string& host_dir);
+  Scenario& floppy_dir(char letter, const std::string& host_dir);
 
   // `ver set MAJOR MINOR` before the first step (3 0, 2 11, ...).
   Scenario& dos_version(int major, int minor);
@@ -106,11 +125,13 @@ class Scenario {
   char first_drive() const;
 
   // Runs DOSBox. Throws std::runtime_error only when the run could not be
-  // set up (no dosbox binary, temp dir, ...); a hang is a timed_out Result.
+  // set up (no dosbox or genisoimage binary, temp dir, ...); a hang is a
+  // timed_out Result.
   Result execute() const;
 
  private:
-  Mount& mount_for(char letter, bool cdrom);
+  Mount& mount_for(char letter, Mount::Kind kind);
+  Scenario& add_files(char letter, Mount::Kind kind, const Files& files);
 
   std::vector<Mount> mounts_;
   std::vector<Step> steps_;
@@ -139,7 +160,9 @@ class Result {
   std::string log;                // dosbox's own stdout and stderr
 
   const StepResult& step(size_t index) const { return steps.at(index); }
-  // Host folder behind a drive letter after the run ("" if not mounted).
+  // Host folder behind a drive letter after the run ("" if not mounted);
+  // for an ISO drive, the folder its image was made from (as read-only as
+  // the image, so still the drive's files).
   std::string host_dir(char letter) const;
   // A file of a mounted drive after the run, DOS path, case-insensitive.
   std::optional<std::string> read_file(char letter, const std::string& dos_path) const;

@@ -240,6 +240,46 @@ TEST(DosboxRig, TimeBoundEndsAHungRun) {
   EXPECT_EQ(r.step(2).exit_code, -1);
 }
 
+// Every kind of drive the rig mounts, several at once: a floppy, two hard
+// drives, a CD from a folder and one from an ISO image. The image is made
+// with DOS names as given (lower case upper-cased, no extension, a deep
+// folder), and a CD takes no new file. A name an ISO image would change is
+// refused before DOSBox starts.
+TEST(DosboxRig, FloppyDisksAndBothKindsOfCdMountAtOnce) {
+  REQUIRE_CLIENTS();
+  const char* const list =
+      "A:\\MISSION\\M01.QMF\r\nC:\\MISSION\\M01.QMF\r\nD:\\MISSION\\M01.QMF\r\n"
+      "E:\\MISSION\\M01.QMF\r\nE:\\README\r\nE:\\A\\B\\C\\D\\E\\F\\DEEP.TXT\r\n"
+      "F:\\MISSION\\M01.QMF\r\n";
+  Result r = Scenario()
+                 .floppy('A', dosbox::mission_files({"M01.QMF"}, "FD"))
+                 .mount('C', {{"MISSION\\M01.QMF", "HD:M01.QMF"}, {"LIST.TXT", list}})
+                 .mount('D', dosbox::mission_files({"M01.QMF"}, "HD2"))
+                 .iso('E', {{"mission\\m01.qmf", "ISO:M01.QMF"}, {"README", "no extension"},
+                            {"A\\B\\C\\D\\E\\F\\DEEP.TXT", "6 folders deep"}})
+                 .cdrom('F', dosbox::mission_files({"M01.QMF"}, "CD"))
+                 .start_drive('C')
+                 .run("OPENTEST /L C:\\LIST.TXT")
+                 .run("COPYLIKE C:\\LIST.TXT E:\\NEW.TXT")
+                 .execute();
+  ASSERT_TRUE(r.finished) << r.describe();
+  const auto lines = dosbox::lines_of(r.step(0).out);
+  ASSERT_GE(lines.size(), 8u) << r.describe();
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 8),
+            (std::vector<std::string>{"A:\\MISSION\\M01.QMF FD:M01.QMF", "C:\\MISSION\\M01.QMF HD:M01.QMF",
+                                      "D:\\MISSION\\M01.QMF HD2:M01.QMF", "E:\\MISSION\\M01.QMF ISO:M01.QMF",
+                                      "E:\\README no extension", "E:\\A\\B\\C\\D\\E\\F\\DEEP.TXT 6 folders deep",
+                                      "F:\\MISSION\\M01.QMF CD:M01.QMF", "LIST=7"}));
+  EXPECT_EQ(dosbox::parse_fields(r.step(0).out)["REGS"], "OK");
+  EXPECT_EQ(r.step(0).exit_code, 0);
+  EXPECT_EQ(dosbox::parse_fields(r.step(1).out)["CREATE"].rfind("ERR ", 0), 0u) << r.step(1).out;
+  EXPECT_EQ(r.read_file('E', "MISSION\\M01.QMF").value_or("<missing>"), "ISO:M01.QMF");
+
+  for (const char* bad : {"MISSION\\MISSION01.QMF", "M01.QMFX", "M-01.QMF", "DIR.X\\M01.QMF",
+                          "A\\B\\C\\D\\E\\F\\G\\DEEP.TXT"})
+    EXPECT_THROW(Scenario().iso('E', {{bad, "x"}}).run("OPENTEST /V").execute(), std::invalid_argument) << bad;
+}
+
 TEST(DosboxRig, FolderHelpersBuildMissionFolders) {
   dosbox::Files f = dosbox::mission_files({"M01.QMF", "M01.BRF"}, "HD");
   ASSERT_EQ(f.size(), 2u);

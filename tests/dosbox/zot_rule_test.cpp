@@ -1,8 +1,9 @@
-// Which opens ZOT sends to the hard drive, in DOSBox: exactly a letter, ':',
-// '\', the directory the scan listed, '\' and a kept name, then the end
-// (upper-cased, '/' read as '\'). Every near form goes on untouched, even
-// where DOS itself would find the CD's \MISSION file. And copies into
-// C:\MISSION made as FreeDOS's COPY makes them (COPYLIKE) with ZOT loaded.
+// Which opens ZOT sends to the hard drive, in DOSBox: exactly a served
+// letter (the CD's), ':', '\', the directory the scan listed, '\' and a kept
+// name, then the end (upper-cased, '/' read as '\'). Every near form goes on
+// untouched, even where DOS itself would find the CD's \MISSION file. And
+// copies into C:\MISSION made as FreeDOS's COPY makes them (COPYLIKE) with
+// ZOT loaded.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,12 +52,12 @@ void expect_list(const dosbox::Result& r, size_t step, char letter, const std::v
   EXPECT_EQ(lines[forms.size() + 3], "REGS=OK");
 }
 
-// C:\MISSION holds M01.QMF, M01.BRF and A.QMF; the CD (E:) has M01.QMF at
-// the root, in \MISSION, in \CLASSIC and in folders around them. The lists
-// run at E:, so paths without a drive mean the CD.
+// C:\MISSION holds M01.QMF, M01.BRF and A.QMF; the CD (E:), the only CD
+// drive, has M01.QMF at the root, in \MISSION, in \CLASSIC and in folders
+// around them. The lists run at E:, so paths without a drive mean the CD.
 const std::vector<Form> kMissionForms = {
-    // Served: the listed directory and a kept name, any case, either slash,
-    // any letter (A: and Z: are not even mounted).
+    // Served: the CD's letter, the listed directory and a kept name, any
+    // case, either slash.
     {"E:\\MISSION\\M01.QMF", true, "HD:\\MISSION\\M01.QMF"},
     {"E:\\MISSION\\M01.BRF", true, "HD:\\MISSION\\M01.BRF"},
     {"E:\\MISSION\\A.QMF", true, "HD:\\MISSION\\A.QMF"},
@@ -64,9 +65,13 @@ const std::vector<Form> kMissionForms = {
     {"E:\\Mission\\M01.qMF", true, "HD:\\MISSION\\M01.QMF"},
     {"E:/MISSION/M01.QMF", true, "HD:\\MISSION\\M01.QMF"},
     {"E:\\MISSION/M01.QMF", true, "HD:\\MISSION\\M01.QMF"},
-    {"C:\\MISSION\\M01.QMF", true, "HD:\\MISSION\\M01.QMF"},  // byte 0 already C
-    {"A:\\MISSION\\M01.QMF", true, "HD:\\MISSION\\M01.QMF"},
-    {"z:\\mission\\m01.brf", true, "HD:\\MISSION\\M01.BRF"},
+    // Untouched: a drive that is no CD drive, the install drive among them;
+    // each reads its own \MISSION (A: is not mounted, D: has none, Z: is
+    // DOSBox's own).
+    {"C:\\MISSION\\M01.QMF", false, "HD:\\MISSION\\M01.QMF"},
+    {"A:\\MISSION\\M01.QMF", false, "ERR"},
+    {"D:\\MISSION\\M01.QMF", false, "ERR"},
+    {"z:\\mission\\m01.brf", false, "ERR"},
     // Untouched: the name elsewhere, or not the name.
     {"E:\\M01.QMF", false, "CD:\\M01.QMF"},
     {"E:\\CLASSIC\\M01.QMF", false, "CD:\\CLASSIC\\M01.QMF"},
@@ -95,10 +100,13 @@ const std::vector<Form> kMissionForms = {
     {"E:|MISSION|M01.QMF", false, "ERR"},
 };
 
-// After the fall-back (D: has only \CLASSIC, holding M01.QMF).
+// After the fall-back (D: has only \CLASSIC, holding M01.QMF); E: is
+// still the CD.
 const std::vector<Form> kClassicForms = {
     {"E:\\CLASSIC\\M01.QMF", true, "HD2:\\CLASSIC\\M01.QMF"},
     {"e:/classic/m01.qmf", true, "HD2:\\CLASSIC\\M01.QMF"},
+    {"D:\\CLASSIC\\M01.QMF", false, "HD2:\\CLASSIC\\M01.QMF"},  // the install drive
+    {"C:\\CLASSIC\\M01.QMF", false, "ERR"},                      // no CD drive
     {"E:\\MISSION\\M01.QMF", false, "CD:\\MISSION\\M01.QMF"},
     {"E:\\M01.QMF", false, "CD:\\M01.QMF"},
     {"E:\\GAME\\CLASSIC\\M01.QMF", false, "CD:\\GAME\\CLASSIC\\M01.QMF"},
@@ -132,10 +140,11 @@ TEST(ZotRule, OnlyTheListedDirectorysKeptNamesAreServed) {
 
   EXPECT_EQ(r.step(0).out, screen({" 3  found in C:\\MISSION\\*.*"})) << r.describe();
   expect_list(r, 2, 'C', kMissionForms);
-  // A path already on C: is served all the same: it beeps.
-  auto served = dosbox::parse_fields(r.step(3).out);
-  EXPECT_EQ(served["OPEN"], "OK") << r.step(3).out;
-  EXPECT_GE(std::stoul(served["BEEP"]), 65536ul - 1193) << r.step(3).out;
+  // The install drive is never served: its own \MISSION file opens with no
+  // beep, as its root does.
+  auto own = dosbox::parse_fields(r.step(3).out);
+  EXPECT_EQ(own["OPEN"], "OK") << r.step(3).out;
+  EXPECT_EQ(own["BEEP"], "0") << r.step(3).out;
   auto root = dosbox::parse_fields(r.step(4).out);
   EXPECT_EQ(root["OPEN"], "ERR 2") << r.step(4).out;
   EXPECT_EQ(root["BEEP"], "0") << r.step(4).out;
@@ -148,8 +157,8 @@ TEST(ZotRule, OnlyTheListedDirectorysKeptNamesAreServed) {
   EXPECT_EQ(r.step(8).out, screen({"ZOT removed"})) << r.describe();
 }
 
-// The CD (D:) for the copies: a new M01.QMF at its root and in \NEWPACK, a
-// new M03.QMF, and its own \MISSION\M01.QMF.
+// The CD for the copies: a new M01.QMF at its root and in \NEWPACK, a new
+// M03.QMF, and its own \MISSION\M01.QMF.
 dosbox::Files copy_sources() {
   return tagged({"M01.QMF", "M03.QMF", "NEWPACK\\M01.QMF", "MISSION\\M01.QMF", "MISSION\\M01.BRF"}, "CD");
 }
@@ -197,52 +206,55 @@ TEST(ZotCopy, CopiesFromOutsideMissionReplaceTheKeptFiles) {
                                          {"MISSION\\M03.QMF", "CD:\\M03.QMF"}}));
 }
 
-// Copying a kept name from another \MISSION folder (the CD's, a floppy's)
-// while ZOT is loaded: the source's open is X:\MISSION\NAME, served from C:.
-// A "backup" elsewhere gets C:'s own file; onto C:\MISSION, the destination
-// is made (emptied) first and the copy then reads that emptied file itself
-// and leaves it empty. The cure: ZOT /U, the copy, ZOT C.
-TEST(ZotCopy, CopyFromAMissionFolderReadsCsOwnFileAndEmptiesItOntoCMission) {
+// Copying a kept name into C:\MISSION from another drive's \MISSION while ZOT
+// is loaded. From a floppy (A:) or a second hard drive (D:) the source opens
+// where it is and the copy carries its bytes: the game then reads them. From
+// the CD (E:) the source's open is served from C:: a "backup" elsewhere gets
+// C:'s own file, and onto C:\MISSION the destination is made (emptied)
+// first, the copy then reads that emptied file itself and leaves it empty.
+// The cure: ZOT /U, the copy, ZOT C.
+TEST(ZotCopy, OnlyACopyFromTheCdsMissionReadsCsOwnFileAndEmptiesItOntoCMission) {
   REQUIRE_ZOT_AND_CLIENTS();
   const dosbox::Files c = tagged({"MISSION\\M01.QMF", "MISSION\\M01.BRF"}, "HD");
-  const dosbox::Files a = tagged({"MISSION\\M01.BRF"}, "FD");
+  const dosbox::Files a = tagged({"MISSION\\M01.QMF"}, "FD");
+  const dosbox::Files d = tagged({"MISSION\\M01.QMF"}, "HD2");
   const dosbox::Files cd = copy_sources();
-  struct Copy {
-    const char* source;
-    const char* destination;
-    const char* read;  // the source's path after the open, with ZOT loaded
-    size_t bytes;
-  } loaded[] = {
-      {"D:\\MISSION\\M01.QMF", "C:\\M01ORIG.QMF", "C:\\MISSION\\M01.QMF", c.at("MISSION\\M01.QMF").size()},
-      {"D:\\MISSION\\M01.QMF", "C:\\MISSION\\M01.QMF", "C:\\MISSION\\M01.QMF", 0},
-      {"A:\\MISSION\\M01.BRF", "C:\\MISSION\\M01.BRF", "C:\\MISSION\\M01.BRF", 0},
-  };
+  const size_t hd_size = c.at("MISSION\\M01.QMF").size();
   dosbox::Scenario s;
-  s.mount('C', c).mount('A', a).cdrom('D', cd);
-  s.run("ZOT C");                                                                          // 0
-  for (const Copy& k : loaded) s.run(std::string("COPYLIKE ") + k.source + " " + k.destination);  // 1 2 3
-  s.run("OPENTEST D:\\MISSION\\M01.QMF").run("OPENTEST A:\\MISSION\\M01.BRF")              // 4 5
-      .run("ZOT /U")                                                                      // 6
-      .run("COPYLIKE D:\\MISSION\\M01.QMF C:\\MISSION\\M01.QMF")                            // 7
-      .run("COPYLIKE A:\\MISSION\\M01.BRF C:\\MISSION\\M01.BRF")                            // 8
-      .run("ZOT C")                                                                       // 9
-      .run("OPENTEST D:\\MISSION\\M01.QMF")                                                // 10
-      .run("ZOT /U");                                                                     // 11
+  s.mount('C', c).floppy('A', a).mount('D', d).cdrom('E', cd).start_drive('C');
+  s.run("ZOT C")                                                // 0
+      .run("COPYLIKE E:\\MISSION\\M01.QMF C:\\M01ORIG.QMF")     // 1
+      .run("COPYLIKE A:\\MISSION\\M01.QMF C:\\MISSION\\M01.QMF")  // 2
+      .run("OPENTEST E:\\MISSION\\M01.QMF")                      // 3
+      .run("COPYLIKE D:\\MISSION\\M01.QMF C:\\MISSION\\M01.QMF")  // 4
+      .run("OPENTEST E:\\MISSION\\M01.QMF")                      // 5
+      .run("COPYLIKE E:\\MISSION\\M01.QMF C:\\MISSION\\M01.QMF")  // 6
+      .run("OPENTEST E:\\MISSION\\M01.QMF")                      // 7
+      .run("ZOT /U")                                            // 8
+      .run("COPYLIKE E:\\MISSION\\M01.QMF C:\\MISSION\\M01.QMF")  // 9
+      .run("ZOT C")                                             // 10
+      .run("OPENTEST E:\\MISSION\\M01.QMF")                      // 11
+      .run("ZOT /U");                                           // 12
   dosbox::Result r = s.execute();
   ASSERT_TRUE(r.finished) << r.describe();
 
   EXPECT_EQ(r.step(0).out, screen({" 2  found in C:\\MISSION\\*.*"})) << r.describe();
-  for (size_t i = 0; i < std::size(loaded); ++i) expect_copied(r, 1 + i, loaded[i].read, loaded[i].bytes);
-  zot_checks::expect_open(r, {4, "C:\\MISSION\\M01.QMF", ""});
-  zot_checks::expect_open(r, {5, "C:\\MISSION\\M01.BRF", ""});
-  EXPECT_EQ(r.step(6).out, screen({"ZOT removed"})) << r.describe();
-  expect_copied(r, 7, "D:\\MISSION\\M01.QMF", cd.at("MISSION\\M01.QMF").size());
-  expect_copied(r, 8, "A:\\MISSION\\M01.BRF", a.at("MISSION\\M01.BRF").size());
-  EXPECT_EQ(r.step(9).out, screen({" 2  found in C:\\MISSION\\*.*"})) << r.describe();
-  zot_checks::expect_open(r, {10, "C:\\MISSION\\M01.QMF", "CD:\\MISSION\\M01.QMF"});
+  expect_copied(r, 1, "C:\\MISSION\\M01.QMF", hd_size);
+  expect_copied(r, 2, "A:\\MISSION\\M01.QMF", a.at("MISSION\\M01.QMF").size());
+  zot_checks::expect_open(r, {3, "C:\\MISSION\\M01.QMF", "FD:\\MISSION\\M01.QMF"});
+  expect_copied(r, 4, "D:\\MISSION\\M01.QMF", d.at("MISSION\\M01.QMF").size());
+  zot_checks::expect_open(r, {5, "C:\\MISSION\\M01.QMF", "HD2:\\MISSION\\M01.QMF"});
+  expect_copied(r, 6, "C:\\MISSION\\M01.QMF", 0);  // pinned: emptied
+  zot_checks::expect_open(r, {7, "C:\\MISSION\\M01.QMF", ""});
+  EXPECT_EQ(r.step(8).out, screen({"ZOT removed"})) << r.describe();
+  expect_copied(r, 9, "E:\\MISSION\\M01.QMF", cd.at("MISSION\\M01.QMF").size());
+  EXPECT_EQ(r.step(10).out, screen({" 2  found in C:\\MISSION\\*.*"})) << r.describe();
+  zot_checks::expect_open(r, {11, "C:\\MISSION\\M01.QMF", "CD:\\MISSION\\M01.QMF"});
   EXPECT_EQ(r.files('C'), (dosbox::Files{{"M01ORIG.QMF", "HD:\\MISSION\\M01.QMF"},
                                          {"MISSION\\M01.QMF", "CD:\\MISSION\\M01.QMF"},
-                                         {"MISSION\\M01.BRF", "FD:\\MISSION\\M01.BRF"}}));
+                                         {"MISSION\\M01.BRF", "HD:\\MISSION\\M01.BRF"}}));
+  EXPECT_EQ(r.files('A'), a);
+  EXPECT_EQ(r.files('D'), d);
 }
 
 }  // namespace
