@@ -60,7 +60,9 @@ TEST_P(ServedDrivesTest, AreTheCdsElseAllButTheFloppies) {
     });
 
     EXPECT_EQ(Letters(FindServedDrives(c.drive)), c.served);
-    if (c.multiplex == Multiplex::None || c.dosMajor < 3) EXPECT_TRUE(asked.empty()) << "INT 2Fh not asked";
+    if (c.multiplex == Multiplex::None || c.dosMajor < 3) {
+        EXPECT_TRUE(asked.empty()) << "INT 2Fh not asked";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
