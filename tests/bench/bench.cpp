@@ -81,6 +81,7 @@ Bench::Bench(Config cfg) : cfg_(std::move(cfg)), pit_(cfg_.instrPerPitClock, cfg
   dosEntry_ = dos_->DefaultVector(0x21).linear();
   int20_ = dos_->DefaultVector(0x20).linear();
   int27_ = dos_->DefaultVector(0x27).linear();
+  int2f_ = dos_->DefaultVector(0x2F).linear();
   biosTimer_ = dos_->DefaultVector(0x08).linear();
   sysLo_ = Linear(dos_->DosSegment(), 0);
   sysHi_ = sysLo_ + uint32_t(cfg_.dos.dosParagraphs) * 16;
@@ -279,7 +280,7 @@ RunResult Bench::Run(uint64_t maxInstructions) {
 
 Bench::ClientRun Bench::RunSnippet(const Snippet& s, uint64_t maxInstructions) {
   ClientRun cr;
-  const size_t a0 = arrivals_.size(), i0 = ints_.size();
+  const size_t a0 = arrivals_.size(), m0 = multiplex_.size(), i0 = ints_.size();
   std::vector<uint8_t> image = s.code;
   if (!s.data.empty()) {
     if (s.dataOffset < 0x100 + s.code.size()) throw std::invalid_argument("snippet data overlaps its code");
@@ -299,6 +300,7 @@ Bench::ClientRun Bench::RunSnippet(const Snippet& s, uint64_t maxInstructions) {
   stopAt_ = UINT32_MAX;
   cr.final = GetRegs();
   cr.arrivals.assign(arrivals_.begin() + long(a0), arrivals_.end());
+  cr.multiplex.assign(multiplex_.begin() + long(m0), multiplex_.end());
   cr.interrupts.assign(ints_.begin() + long(i0), ints_.end());
   // A client that did not end itself gives its memory back here.
   if (dos_->CurrentPsp() == cr.psp) dos_->Exit(0);
@@ -329,6 +331,7 @@ void Bench::Vector(uint8_t n, uint16_t retIp, bool hardware) {
   W16(uc_, UC_X86_REG_CS, v.seg);
   W16(uc_, UC_X86_REG_IP, v.off);
   ints_.push_back({n, hardware, cs, retIp, R16(uc_, UC_X86_REG_AX), count_});
+  lastVector_ = n;
   lastAddr_ = UINT64_MAX;
 }
 
@@ -352,7 +355,7 @@ void Bench::ApplyPushfPatch() {
   mem_[at + 1] = uint8_t(w >> 8);
 }
 
-void Bench::HandleDos() {
+DosArrival Bench::Arrival() const {
   DosArrival a;
   a.in = GetCpu();
   const uint32_t sp = Linear(a.in.ss, a.in.sp());
@@ -361,7 +364,11 @@ void Bench::HandleDos() {
   a.frameCs = word(Linear(a.in.ss, uint16_t(a.in.sp() + 2)));
   a.frameFlags = word(Linear(a.in.ss, uint16_t(a.in.sp() + 4)));
   a.instr = count_;
+  return a;
+}
 
+void Bench::HandleDos() {
+  DosArrival a = Arrival();
   Regs r = GetRegs();
   const dosmodel::Outcome o = dos_->Int21(r);
   a.out = r;
@@ -378,6 +385,19 @@ void Bench::HandleDos() {
   mem_[fl] = uint8_t((mem_[fl] & ~1) | (r.flags & 1));
 }
 
+// The multiplex answers leave FLAGS alone: the stub's IRET restores the
+// caller's.
+void Bench::HandleMultiplex() {
+  DosArrival a = Arrival();
+  Regs r = GetRegs();
+  dos_->Int2F(r);
+  a.out = r;
+  multiplex_.push_back(a);
+  auto [lo, hi] = dos_->TakeDirtyRange();
+  FlushCode(lo, hi);
+  SetDosRegs(r);
+}
+
 void Bench::OnCode(uint64_t addr, uint32_t size) {
   lastHookAddr_ = addr;
   if (fullFlushDue_) {  // Run flushes, then starts again here
@@ -388,6 +408,20 @@ void Bench::OnCode(uint64_t addr, uint32_t size) {
   if (pushfPatch_) ApplyPushfPatch();
   if (addr == stopAt_) return RequestStop(Stop::Returned);
   if (count_ >= limit_) return RequestStop(Stop::Limit);
+  if (addr < 0x400) {
+    // No handler lives in the vector table: an interrupt went through a
+    // vector that was never set.
+    char what[96];
+    const dosmodel::FarPtr v = lastVector_ >= 0 ? dos_->Vector(uint8_t(lastVector_)) : dosmodel::FarPtr{};
+    if (lastVector_ >= 0 && v.linear() == addr)
+      std::snprintf(what, sizeof what, "INT %02Xh through its vector %04X:%04X, into the vector table", lastVector_,
+                    v.seg, v.off);
+    else
+      std::snprintf(what, sizeof what, "code run in the vector table at 0000:%04X", unsigned(addr));
+    RequestStop(Stop::Fault);
+    result_.error = what;
+    return;
+  }
 
   // Hardware interrupts are taken between instructions, when IF allows.
   const bool shadow = shadow_;
@@ -426,6 +460,8 @@ void Bench::OnCode(uint64_t addr, uint32_t size) {
   if (addr == dosEntry_) {
     HandleDos();
     if (stopping_) return;
+  } else if (addr == int2f_) {
+    HandleMultiplex();
   } else if (addr == int20_) {
     dos_->Exit(0);
     return RequestStop(Stop::Exited, 0);
@@ -524,6 +560,7 @@ std::vector<uint8_t> Bench::DosFunctions() const {
 
 void Bench::ClearObservations() {
   arrivals_.clear();
+  multiplex_.clear();
   ints_.clear();
   ports_.clear();
   pit_.ClearSpeakerLog();

@@ -6,8 +6,11 @@
 // INT 21h's original vector points at an IRET stub in the model's DOS
 // segment: when execution reaches it the bench records the registers, lets
 // the model serve the request, puts the carry into the stacked FLAGS and the
-// stub's IRET returns to whoever called. INT 20h and INT 27h stubs end or
-// keep the process the same way.
+// stub's IRET returns to whoever called. INT 2Fh's stub does the same with
+// the model's multiplex answers (the CD-ROM extensions, when configured).
+// INT 20h and INT 27h stubs end or keep the process the same way. Execution
+// inside the vector table (an interrupt through a vector of 0000:0000)
+// stops the run with a fault.
 //
 // Instruction counting: a REP string instruction counts once per iteration
 // (unicorn calls the code hook once per iteration plus once more when the
@@ -38,7 +41,7 @@ struct Cpu {
   uint16_t sp() const { return uint16_t(esp); }
 };
 
-// One arrival at the DOS stub.
+// One arrival at the INT 21h stub (or the INT 2Fh stub).
 struct DosArrival {
   Cpu in;                 // as it reached the stub
   uint16_t frameIp, frameCs, frameFlags;  // the three words at SS:SP
@@ -70,7 +73,7 @@ enum class Stop {
   Returned,  // reached the stop address (end of a snippet)
   Halted,    // HLT with nothing to wake it
   Limit,     // instruction limit
-  Fault,     // unicorn error (bad opcode, unmapped access)
+  Fault,     // unicorn error (bad opcode, unmapped access), or code run in the vector table
 };
 const char* StopName(Stop s);
 
@@ -131,6 +134,7 @@ class Bench {
     RunResult result;
     Regs final;                        // registers when the snippet ended
     std::vector<DosArrival> arrivals;  // at the DOS stub during the run
+    std::vector<DosArrival> multiplex; // at the INT 2Fh stub during the run
     std::vector<IntEvent> interrupts;
     uint16_t psp = 0;
     uint64_t firstInstr = 0;           // instruction count at the start
@@ -140,6 +144,9 @@ class Bench {
   // --- observation ------------------------------------------------------
   const std::vector<DosArrival>& arrivals() const { return arrivals_; }
   std::vector<uint8_t> DosFunctions() const;  // AH of each arrival
+  // Arrivals at the INT 2Fh stub; the model's own record of them is
+  // dos().MultiplexCalls().
+  const std::vector<DosArrival>& multiplexArrivals() const { return multiplex_; }
   const std::vector<IntEvent>& interrupts() const { return ints_; }
   const std::vector<PortAccess>& ports() const { return ports_; }
   // Counters run from construction (the count is also the bench's clock);
@@ -178,7 +185,9 @@ class Bench {
   void Check(int err, const char* what) const;
   void Push16(uint16_t v);
   void Vector(uint8_t n, uint16_t retIp, bool hardware);
+  DosArrival Arrival() const;
   void HandleDos();
+  void HandleMultiplex();
   void RequestStop(Stop s, uint8_t code = 0, uint16_t paragraphs = 0);
   void FlushCode(uint32_t lo, uint32_t hi);
   void SetDosRegs(const Regs& r);
@@ -192,7 +201,7 @@ class Bench {
   Pit pit_;
 
   // stub addresses (linear)
-  uint32_t dosEntry_, int20_, int27_, biosTimer_;
+  uint32_t dosEntry_, int20_, int27_, int2f_, biosTimer_;
   uint32_t sysLo_, sysHi_;
 
   // run state
@@ -203,6 +212,7 @@ class Bench {
   int divert_ = -1;  // hardware vector to take at the next restart
   uint64_t stopPc_ = UINT64_MAX;  // linear address a hook stopped at
   uint64_t lastHookAddr_ = 0;
+  int lastVector_ = -1;  // the latest interrupt taken, for a fault in the vector table
   uint64_t flushes_ = 0;  // translation-cache drops, for the periodic full flush
   bool fullFlushDue_ = false;
 
@@ -229,6 +239,7 @@ class Bench {
   bool pushfPatch_ = false;
 
   std::vector<DosArrival> arrivals_;
+  std::vector<DosArrival> multiplex_;
   std::vector<IntEvent> ints_;
   std::vector<PortAccess> ports_;
   std::vector<size_t> hooks_;

@@ -1,5 +1,5 @@
 // The bench checked against programs of its own: the IVT walk, what the DOS
-// stub records, ports and the PIT, the BIOS tick, instruction counting,
+// and multiplex stubs record, ports and the PIT, the BIOS tick, instruction counting,
 // client runs through a resident program, injected interrupts, the CPU
 // persona and the map parser.
 #include <gtest/gtest.h>
@@ -200,6 +200,46 @@ TEST(Bench, ClientRequestsThroughResidentProgram) {
     EXPECT_TRUE(m.owner == tsrPsp || m.owner == b.dos().ShellPsp() || m.owner == 0) << m.owner;
   }
   EXPECT_EQ(resident, 2);
+}
+
+// INT 2Fh's default vector is the model's multiplex stub: a bare IRET, or
+// the CD-ROM extensions' answers. Through a vector of 0000:0000 the run
+// stops with a fault.
+TEST(Bench, MultiplexStubAnswersAndANullVectorFaults) {
+  Bench::Snippet s;
+  s.code = {0xB8, 0x00, 0x15,  // mov ax,1500h
+            0x31, 0xDB,        // xor bx,bx
+            0xCD, 0x2F};       // int 2Fh
+  s.seed = [](Regs& r) { r.ecx = 0xCAFE1234; };
+  for (bool present : {false, true}) {
+    SCOPED_TRACE(present);
+    Config cfg;
+    cfg.dos.cdromExtensions = present;
+    cfg.dos.cdromDrives = {4, 5};
+    Bench b(cfg);
+    Bench::ClientRun cr = b.RunSnippet(s);
+    ASSERT_EQ(cr.result.stop, Stop::Returned) << cr.result.error;
+    EXPECT_EQ(cr.final.bx(), present ? 2 : 0);
+    EXPECT_EQ(cr.final.ecx, present ? 0xCAFE0004u : 0xCAFE1234u);
+    EXPECT_EQ(cr.final.ax(), 0x1500);
+    ASSERT_EQ(cr.multiplex.size(), 1u);
+    EXPECT_EQ(cr.multiplex[0].frameIp, 0x107);
+    EXPECT_EQ(cr.multiplex[0].out.bx(), present ? 2 : 0);
+    ASSERT_EQ(b.dos().MultiplexCalls().size(), 1u);
+    EXPECT_EQ(b.dos().MultiplexCalls()[0].answered, present);
+    EXPECT_TRUE(cr.arrivals.empty());
+  }
+  Config cfg;
+  cfg.dos.cdromExtensions = true;
+  Bench b(cfg);
+  b.dos().SetVector(0x2F, {0, 0});
+  Bench::ClientRun cr = b.RunSnippet(s);
+  EXPECT_EQ(cr.result.stop, Stop::Fault);
+  EXPECT_NE(cr.result.error.find("INT 2Fh"), std::string::npos) << cr.result.error;
+  EXPECT_EQ(cr.final.cs, 0);
+  EXPECT_EQ(cr.final.ip, 0);
+  EXPECT_TRUE(cr.multiplex.empty());
+  EXPECT_TRUE(b.dos().MultiplexCalls().empty());
 }
 
 TEST(Bench, InjectedInterruptWaitsForIfAndTheStiShadow) {

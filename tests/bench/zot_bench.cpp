@@ -1,6 +1,11 @@
 // zot_bench: ZOT's resident size, instruction counts on each route of its
 // INT 21h gate, and stack depths, printed beside their targets. Figures are
 // printed, never judged here.
+//
+//   zot_bench [ZOT.COM zot.map]
+//
+// measures the build's ZOT.COM, or the one given (an older build too: a
+// symbol it lacks, such as ServedDrives, is reported as missing).
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -126,17 +131,28 @@ std::vector<KeptFile> Plain(const std::vector<std::string>& names) {
   return v;
 }
 
+// The DOS model, with the CD-ROM extensions naming `cds` (0 = A:) when
+// there are any.
+Config WithCds(const std::vector<uint8_t>& cds) {
+  Config c = DosConfig(5, 0);
+  c.dos.cdromExtensions = !cds.empty();
+  c.dos.cdromDrives = cds;
+  return c;
+}
+
 // Installed with `names` in C:\MISSION (and the folder C:\MISSION\OLD).
 // A hit's tone waits one BIOS tick length of PIT clocks; that wait is
 // subtracted.
 struct Rig {
   Bench b;
   std::optional<Zot> oz;
+  size_t installMultiplex = 0;  // INT 2Fh requests of the install
   Zot& z() { return *oz; }
-  explicit Rig(const std::vector<KeptFile>& names) : b(DosConfig(5, 0)) {
+  explicit Rig(const std::vector<KeptFile>& names, const std::vector<uint8_t>& cds = {}) : b(WithCds(cds)) {
     b.dos().AddDir("C:\\MISSION\\OLD");
     for (const KeptFile& n : names) b.dos().AddFile("C:\\MISSION\\" + n.name, "x", n.attr);
     oz.emplace(Install(b, map, image));
+    installMultiplex = b.multiplexArrivals().size();
   }
   explicit Rig(int twelve) : Rig(Plain(TwelveNames(twelve))) {}
   bool Kept() const { return oz->install.stop == Stop::Kept; }
@@ -159,14 +175,47 @@ void Row(const char* what, const std::string& figure, const std::string& target)
 }
 std::string N(uint64_t v) { return std::to_string(v); }
 
+std::string LowerAZ(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = char(c + 0x20);
+  return s;
+}
+
+// The letters of a drive mask (bit 0 = A:), runs written as D-Z.
+std::string DriveLetters(uint32_t mask) {
+  std::string s;
+  for (int i = 0; i < 26; ++i) {
+    if (!(mask >> i & 1)) continue;
+    int j = i;
+    while (j + 1 < 26 && (mask >> (j + 1) & 1)) ++j;
+    if (!s.empty()) s += ",";
+    s += char('A' + i);
+    if (j > i) s += std::string(j > i + 1 ? "-" : ",") + char('A' + j);
+    i = j;
+  }
+  return s.empty() ? "none" : s;
+}
+
+// The resident drive mask, when the program has one.
+std::string ServedDrives(Zot& z) {
+  if (!map.Find("ServedDrives")) return "no ServedDrives";
+  return DriveLetters(z.b.dos().Peek32(z.At("ServedDrives")));
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc != 1 && argc != 3) {
+    std::fprintf(stderr, "usage: zot_bench [ZOT.COM zot.map]\n");
+    return 2;
+  }
+  const std::string comPath = argc == 3 ? argv[1] : ZOT_COM_PATH;
+  const std::string mapPath = argc == 3 ? argv[2] : ZOT_MAP_PATH;
   try {
-    image = Bench::ReadFile(ZOT_COM_PATH);
-    map = LdMap::Load(ZOT_MAP_PATH);
+    image = Bench::ReadFile(comPath);
+    map = LdMap::Load(mapPath);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "zot_bench: %s (run make dos first)\n", e.what());
+    std::fprintf(stderr, "zot_bench: %s%s\n", e.what(), argc == 3 ? "" : " (run make dos first)");
     return 1;
   }
 
@@ -180,7 +229,9 @@ int main() {
   for (const dosmodel::Mcb& m : one.b.dos().Chain())
     if (m.data() == one.z().env) envParas = m.size;
 
-  std::printf("ZOT.COM resident figures (bench: unicorn over the DOS model, DOS 5.0)\n\n");
+  std::printf("ZOT.COM resident figures (bench: unicorn over the DOS model, DOS 5.0)\n");
+  if (argc == 3) std::printf("  measured: %s, %s\n", comPath.c_str(), mapPath.c_str());
+  std::printf("\n");
   std::printf("  %-52s %14s   %s\n", "", "figure", "target");
 
   // The resident program block: 31h's DX x 16, by the names kept.
@@ -188,7 +239,7 @@ int main() {
     Row(what.c_str(), r.Kept() ? N(r.Bytes()) + " (" + N(r.Bytes() / 16) + " para)" : "not kept", target);
   };
   Rig four(kFourNames);
-  size("resident block, the 4 names, bytes", four, "<= 2368 (148 para)");
+  size("resident block, the 4 names, bytes", four, "<= 2272 (142 para)");
   size("resident block, 1 name of 12 characters, bytes", one, "");
   Rig twenty(20), hundred(100), five(500), thousand(1000);
   size("resident block, 20 names of 12 characters, bytes", twenty, "<= 2560 (160 para)");
@@ -238,44 +289,84 @@ int main() {
   // Opens by the names kept, the tone's wait left out. Served: the served
   // form E:\MISSION\ and a kept name, for every kept name, the costliest
   // printed (which it is, and the one the set is measured by: HIDDEN.QMF,
-  // the last 12-character name). Junk: E:\ and 75 Q, 78 bytes before the
-  // 0. Not kept: E:\MISSION\NOTKEPT.QMF.
-  std::printf("\n  opens, ZOT instructions                       served   junk   not kept\n");
+  // the last 12-character name); lower: the same path in lower case. Junk:
+  // E:\ and 75 Q, 78 bytes before the 0. Not kept: E:\MISSION\NOTKEPT.QMF.
+  // Not served: the served form of the measured name on the drives no
+  // CD-ROM drive can be, C: (the install drive) and A: (a floppy), and with
+  // the extensions naming E:, on D: too; the costliest of them.
+  std::printf("\n  opens, ZOT instructions                       served   lower   junk   not kept   not served\n");
   struct Set {
     const char* what;
     std::vector<KeptFile> names;
     std::string measured;
+    std::vector<uint8_t> cds;
+    const char* drives = nullptr;  // a row for the drives served
   };
   const std::vector<std::string> twelve = TwelveNames(1000), mixed = MixedNames(1000);
   const std::vector<Set> sets = {
-      {"4 names (M01.QMF, ..., HIDDEN.QMF)", kFourNames, "HIDDEN.QMF"},
-      {"1000 names of 12 characters", Plain(twelve), twelve.back()},
-      {"1000 names of lengths 1 to 12", Plain(mixed), mixed.back()},
+      {"4 names (M01.QMF, ..., HIDDEN.QMF)", kFourNames, "HIDDEN.QMF", {}, "drives served (INT 2Fh requests), no extensions"},
+      {"1000 names of 12 characters", Plain(twelve), twelve.back(), {}},
+      {"1000 names of lengths 1 to 12", Plain(mixed), mixed.back(), {}},
+      {"4 names, the CD-ROM extensions naming E:", kFourNames, "HIDDEN.QMF", {4}, "drives served (INT 2Fh requests), a CD at E:"},
   };
-  bool allServed = true;
+  bool allServed = true, lowerServed = true, othersPassed = true, notServedPassed = true;
+  uint64_t worstServed = 0, worstLower = 0, worstJunk = 0, worstNotKept = 0, worstNotServed = 0;
+  std::vector<std::pair<std::string, std::string>> drives;  // set, its ServedDrives
   for (const Set& set : sets) {
-    Rig r(set.names);
+    Rig r(set.names, set.cds);
     if (!r.Kept()) continue;
-    Open measured = OpenCost(r.z(), "E:\\MISSION\\" + set.measured);
-    Open costliest;
-    std::string which;
+    if (set.drives) drives.push_back({set.drives, ServedDrives(r.z()) + " (" + N(r.installMultiplex) + ")"});
+    const Open measured = OpenCost(r.z(), "E:\\MISSION\\" + set.measured);
+    const Open measuredLower = OpenCost(r.z(), LowerAZ("E:\\MISSION\\" + set.measured));
+    Open costliest, costliestLower;
+    std::string which, whichLower;
     for (const KeptFile& k : set.names) {
       const Open o = OpenCost(r.z(), "E:\\MISSION\\" + k.name);
+      const Open lower = OpenCost(r.z(), LowerAZ("e:\\mission\\" + k.name));
       allServed = allServed && o.toned;
-      if (o.cost > costliest.cost) {
-        costliest = o;
-        which = k.name;
-      }
+      lowerServed = lowerServed && lower.toned;
+      if (o.cost > costliest.cost) costliest = o, which = k.name;
+      if (lower.cost > costliestLower.cost) costliestLower = lower, whichLower = LowerAZ(k.name);
     }
     const Open junk = OpenCost(r.z(), "E:\\" + std::string(75, 'Q'));
     const Open notKept = OpenCost(r.z(), "E:\\MISSION\\NOTKEPT.QMF");
-    allServed = allServed && measured.toned && !junk.toned && !notKept.toned;
-    std::printf("  %-44s %7llu %6llu %9llu\n", set.what, (unsigned long long)measured.cost,
-                (unsigned long long)junk.cost, (unsigned long long)notKept.cost);
+    othersPassed = othersPassed && !junk.toned && !notKept.toned;
+    std::string notServedOn = "CA";
+    if (!set.cds.empty()) notServedOn += 'D';
+    Open notServed;
+    for (char d : notServedOn) {
+      const Open o = OpenCost(r.z(), std::string(1, d) + ":\\MISSION\\" + set.measured);
+      notServedPassed = notServedPassed && !o.toned;
+      notServed.cost = std::max(notServed.cost, o.cost);
+    }
+    worstServed = std::max({worstServed, measured.cost, costliest.cost});
+    worstLower = std::max({worstLower, measuredLower.cost, costliestLower.cost});
+    worstJunk = std::max(worstJunk, junk.cost);
+    worstNotKept = std::max(worstNotKept, notKept.cost);
+    worstNotServed = std::max(worstNotServed, notServed.cost);
+    allServed = allServed && measured.toned;
+    lowerServed = lowerServed && measuredLower.toned;
+    std::printf("  %-44s %7llu %7llu %6llu %10llu %12llu\n", set.what, (unsigned long long)measured.cost,
+                (unsigned long long)measuredLower.cost, (unsigned long long)junk.cost,
+                (unsigned long long)notKept.cost, (unsigned long long)notServed.cost);
     std::printf("    costliest kept name: %-21s %7llu\n", which.c_str(), (unsigned long long)costliest.cost);
+    std::printf("    costliest in lower case: %-17s %15llu\n", whichLower.c_str(),
+                (unsigned long long)costliestLower.cost);
   }
-  std::printf("  targets: served <= 300, junk <= 150, not kept <= 300; %s\n",
-              allServed ? "every kept name served, junk and not kept passed on" : "NOT every open decided right");
+  std::printf("\n");
+  Row("served open, upper case (costliest above)", N(worstServed), "<= 300");
+  Row("served open, lower case (costliest above)", N(worstLower), "<= 300");
+  Row("78-byte junk", N(worstJunk), "<= 150");
+  Row("E:\\MISSION\\NOTKEPT.QMF", N(worstNotKept), "<= 300");
+  Row("the served form on a drive not served", N(worstNotServed), "<= 150");
+  std::printf("  %s\n", allServed && lowerServed && othersPassed && notServedPassed
+                            ? "every kept name served in either case; junk, not kept and not served passed on"
+                            : "NOT every open decided right:");
+  if (!allServed) std::printf("    a kept name in upper case was passed on\n");
+  if (!lowerServed) std::printf("    a kept name in lower case was passed on\n");
+  if (!othersPassed) std::printf("    junk or a name not kept was redirected\n");
+  if (!notServedPassed) std::printf("    the served form on a drive not served was redirected\n");
+  for (const auto& [what, letters] : drives) Row(what.c_str(), letters, "");
   std::printf("\n");
 
   // Little memory: the program's block alone ends memory, so that DOS has

@@ -11,8 +11,10 @@
 #include <random>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "../property/served_paths.h"
 #include "zot_rig.h"
 
 using namespace bench;
@@ -273,23 +275,11 @@ TEST_F(ZotResident, OpenOfAKeptNameIsRedirectedWithATone) {
   EXPECT_FALSE(cr.final.carry());
 }
 
-// The rule, as a plain model: a letter, ':', the listed directory between
-// backslashes, a kept name, the end; upper-cased, '/' read as '\'.
-bool ServedByRule(const std::string& path, const std::set<std::string>& kept, const std::string& dir) {
-  std::string up = path;
-  for (char& c : up) {
-    if (c >= 'a' && c <= 'z') c = char(c - 0x20);
-    if (c == '/') c = '\\';
-  }
-  const std::string form = ":\\" + dir + "\\";
-  if (up.size() < 1 + form.size() || up[0] < 'A' || up[0] > 'Z') return false;
-  if (up.compare(1, form.size(), form) != 0) return false;
-  return kept.count(up.substr(1 + form.size())) != 0;
-}
-
 // The resident search itself, instruction by instruction: for a few names,
 // names of many lengths and many names of one, random opens in the served
-// form and near it are redirected exactly as the rule says.
+// form and near it are redirected exactly as the rule says. The model has
+// no CD-ROM extensions, so every drive but A:, B: and C: is served (every
+// letter is tried in ZotDrives).
 TEST_F(ZotResident, OpensAreRedirectedExactlyInTheServedForm) {
   static const char kChars[] = "ABCDFGHIJKLMNOPRSTUVWXYZ0123456789";
   auto name = [](uint32_t x, int length) {
@@ -318,8 +308,9 @@ TEST_F(ZotResident, OpensAreRedirectedExactlyInTheServedForm) {
     Zot z = Installed(b);  // M01.QMF too
     names.push_back("M01.QMF");
     ASSERT_EQ(z.Word("FileCount"), names.size());
-    const std::set<std::string> kept(names.begin(), names.end());
-    static const char* const kHeads[] = {"E:\\MISSION\\", "e:\\mission\\", "E:/MISSION/", "c:\\MiSsIoN/",
+    const std::unordered_set<std::string> kept(names.begin(), names.end());
+    const std::string drives = servedpaths::ServedLetters("", 'C');
+    static const char* const kHeads[] = {"E:\\MISSION\\", "e:\\mission\\", "E:/MISSION/", "d:\\MiSsIoN/",
                                          "E:\\",          "E:\\CLASSIC\\", "E:\\GAME\\MISSION\\",
                                          "E:\\MISSION\\OLD\\", "E:MISSION\\", "\\MISSION\\", "E:\\\\MISSION\\"};
     int served = 0;
@@ -334,7 +325,7 @@ TEST_F(ZotResident, OpensAreRedirectedExactlyInTheServedForm) {
         default: break;
       }
       const std::string path = (n % 25 == 24 ? "E:\\" + std::string(75, 'Q') : kHeads[rng() % 11] + last);
-      const bool want = ServedByRule(path, kept, "MISSION");
+      const bool want = servedpaths::ServedByRule(path, "MISSION", kept, drives);
       uint16_t psp = 0;
       b.ClearObservations();
       Bench::ClientRun cr = z.Open(path, &psp);

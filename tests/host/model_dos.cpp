@@ -1,16 +1,23 @@
 #include "model_dos.h"
 #include <string.h>
+#include <stdexcept>
 
 namespace zt {
 
 ModelDos::ModelDos(dosmodel::Config config)
     : model_(std::make_unique<dosmodel::DosModel>(Host::Memory(), config)) {
     Host::SetInt21Handler([this](Host::Registers& r) { Request(r); });
+    Host::SetInt2FHandler([this](Host::Registers& r) { Multiplex(r); });
 }
 
-ModelDos::~ModelDos() { Host::SetInt21Handler(nullptr); }
+ModelDos::~ModelDos() {
+    Host::SetInt21Handler(nullptr);
+    Host::SetInt2FHandler(nullptr);
+}
 
-void ModelDos::Request(Host::Registers& in) {
+namespace {
+
+dosmodel::Regs ToModel(const Host::Registers& in) {
     dosmodel::Regs r;
     r.eax = in.ax;
     r.ebx = in.bx;
@@ -22,6 +29,26 @@ void ModelDos::Request(Host::Registers& in) {
     r.ds = in.ds;
     r.es = in.es;
     r.set_carry(in.carry);
+    return r;
+}
+
+}  // namespace
+
+// The host runs no code at the vector: the model answers whatever it points
+// at, except 0000:0000, where a real machine would run the vector table.
+void ModelDos::Multiplex(Host::Registers& in) {
+    if (model_->Vector(0x2F) == dosmodel::FarPtr{0, 0})
+        throw std::logic_error("INT 2Fh through a vector of 0000:0000");
+    dosmodel::Regs r = ToModel(in);
+    model_->Int2F(r);
+    in.ax = r.ax();
+    in.bx = r.bx();
+    in.cx = r.cx();
+    in.dx = r.dx();
+}
+
+void ModelDos::Request(Host::Registers& in) {
+    dosmodel::Regs r = ToModel(in);
 
     // A scratch copy of the path, past the end of conventional memory.
     constexpr uint16_t ScratchSegment = 0xB800;

@@ -1,4 +1,5 @@
-// The DOS model (tests/model) answering the core's INT 21h requests.
+// The DOS model (tests/model) answering the core's INT 21h and INT 2Fh
+// requests.
 //
 // The model works on the host's machine memory, so the core's requests, the
 // DTA and the memory chain all live in the one image. Constructing it boots
@@ -24,6 +25,7 @@ public:
 
 private:
     void Request(Host::Registers& r);
+    void Multiplex(Host::Registers& r);
     std::unique_ptr<dosmodel::DosModel> model_;
 };
 

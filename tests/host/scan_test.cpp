@@ -122,6 +122,49 @@ TEST_F(ScanTest, FallsBackToClassic) {
     }
 }
 
+// The drives served, as the scan asks the DOS model's CD-ROM extensions
+// through the adapter's INT 2Fh: the CD drives less the install drive, else
+// all but A:, B: and the install drive; not asked without a vector or
+// before DOS 3.
+TEST_F(ScanTest, ServesTheDrivesTheModelsExtensionsName) {
+    struct Case {
+        const char* name;
+        bool extensions;
+        std::vector<uint8_t> cds;
+        std::string drive = "C";
+        uint8_t major = 5;
+        bool vector = true;
+        std::string served = "DEFGHIJKLMNOPQRSTUVWXYZ";
+        std::vector<uint16_t> asked = {0x1500};
+    } cases[] = {
+        {"bare IRET", false, {4}},
+        {"no CD", true, {}},
+        {"E:", true, {4}, "C", 5, true, "E", {0x1500, 0x150B}},
+        {"E: and F:, on E:", true, {4, 5}, "E", 5, true, "F", {0x1500, 0x150B, 0x150B}},
+        {"vector 0000:0000", true, {4}, "C", 5, false, "DEFGHIJKLMNOPQRSTUVWXYZ", {}},
+        {"DOS 2.11", true, {4}, "C", 2, true, "DEFGHIJKLMNOPQRSTUVWXYZ", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dosmodel::Config config;
+        config.cdromExtensions = c.extensions;
+        config.cdromDrives = c.cds;
+        Boot(config);
+        DosVersion = c.major;
+        if (!c.vector) (*dos)->SetVector(0x2F, {0, 0});
+        (*dos)->AddFile(c.drive + ":\\MISSION\\M01.QMF", "x");
+        Scan(c.drive);
+        ASSERT_FALSE(exited) << Output();
+        std::string served;
+        for (int i = 0; i < 26; ++i)
+            if (ServedDrives >> i & 1) served += char('A' + i);
+        EXPECT_EQ(served, c.served);
+        std::vector<uint16_t> asked;
+        for (const dosmodel::MultiplexRecord& m : (*dos)->MultiplexCalls()) asked.push_back(m.ax);
+        EXPECT_EQ(asked, c.asked);
+    }
+}
+
 TEST_F(ScanTest, NeitherDirectoryEndsWithTheErrorAndTheHelp) {
     const std::string help = HelpText();
     ASSERT_FALSE(help.empty());

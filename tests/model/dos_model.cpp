@@ -120,6 +120,7 @@ void DosModel::Boot() {
   PokeString(nul + 10, "NUL     ");
 
   calls_.clear();
+  multiplex_.clear();
   stdout_.clear();
   stderr_.clear();
   log_.clear();
@@ -629,6 +630,41 @@ Outcome DosModel::Int21(Regs& r) {
   return out;
 }
 
+// ---------------------------------------------------------------------------
+// INT 2Fh: the CD-ROM extensions
+
+bool DosModel::Int2F(Regs& r) {
+  MultiplexRecord rec{r.ax(), r.bx(), r.cx(), r.es, 0, 0, 0, false};
+  if (cfg_.cdromExtensions) {
+    std::vector<uint8_t> cds = cfg_.cdromDrives;
+    std::sort(cds.begin(), cds.end());
+    cds.erase(std::unique(cds.begin(), cds.end()), cds.end());
+    switch (r.ax()) {
+      case 0x1500:
+        r.set_bx(uint16_t(cds.size()));
+        if (!cds.empty()) r.set_cx(cds.front());
+        rec.answered = true;
+        break;
+      case 0x150B:
+        r.set_ax(std::count(cds.begin(), cds.end(), r.cx()) ? 0x5AD8 : 0);
+        r.set_bx(kCdromSignature);
+        rec.answered = true;
+        break;
+      case 0x150D:
+        for (size_t i = 0; i < cds.size(); ++i) Poke8(Linear(r.es, uint16_t(r.bx() + i)), cds[i]);
+        rec.answered = true;
+        break;
+      default:
+        break;
+    }
+  }
+  rec.axOut = r.ax();
+  rec.bxOut = r.bx();
+  rec.cxOut = r.cx();
+  multiplex_.push_back(rec);
+  return rec.answered;
+}
+
 bool DosModel::MemoryCall(Regs& r) {
   auto fail = [&](uint16_t err) { r.set_ax(err); r.set_carry(true); };
   switch (r.ah()) {
@@ -685,6 +721,7 @@ bool DosModel::MemoryCall(Regs& r) {
 
 void DosModel::ClearObservations() {
   calls_.clear();
+  multiplex_.clear();
   stdout_.clear();
   stderr_.clear();
   log_.clear();

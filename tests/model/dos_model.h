@@ -84,6 +84,10 @@ struct Config {
   bool umbLinked = false;
   bool shell = true;                // a parent process block at firstMcb
   uint8_t currentDrive = 2;         // 0 = A:
+  // The CD-ROM extensions on INT 2Fh (DosModel::Int2F). Without them INT 2Fh
+  // is a bare IRET like every other vector of the DOS segment.
+  bool cdromExtensions = false;
+  std::vector<uint8_t> cdromDrives;  // 0 = A:; any order, 150Dh lists them ascending
 };
 
 struct LoadOptions {
@@ -117,6 +121,15 @@ struct CallRecord {
   bool known;                       // false: function not modelled
 };
 
+// One INT 2Fh call as the model saw it.
+struct MultiplexRecord {
+  uint16_t ax, bx, cx, es;  // on entry
+  uint16_t axOut, bxOut, cxOut;
+  bool answered;            // false: registers left as they came, as a bare IRET
+};
+
+constexpr uint16_t kCdromSignature = 0xADAD;  // 150Bh's BX when the extensions are there
+
 constexpr uint16_t kOwnerFree = 0;
 constexpr uint16_t kOwnerDos = 8;
 
@@ -145,6 +158,13 @@ class DosModel {
 
   // One INT 21h request. Registers are updated in place as DOS would.
   Outcome Int21(Regs& r);
+  // One INT 2Fh request: the CD-ROM extensions, when configured, answer
+  // 1500h (BX the number of CD-ROM drives, CX the first; CX left alone when
+  // there are none), 150Bh (CX a drive: AX nonzero for a CD-ROM drive, else
+  // 0; BX ADADh either way) and 150Dh (a byte a drive at ES:BX). Anything
+  // else, or without the extensions, leaves the registers as they came.
+  // True when it answered.
+  bool Int2F(Regs& r);
   // Termination paths that do not come through INT 21h (INT 20h, INT 27h,
   // a host test ending a process). They are not logged as calls.
   Outcome Exit(uint8_t code);
@@ -246,6 +266,7 @@ class DosModel {
 
   // --- observation ------------------------------------------------------
   const std::vector<CallRecord>& Calls() const { return calls_; }
+  const std::vector<MultiplexRecord>& MultiplexCalls() const { return multiplex_; }
   std::vector<uint8_t> Functions() const;  // AH of each call, in order
   const std::string& Stdout() const { return stdout_; }
   const std::string& Stderr() const { return stderr_; }
@@ -311,6 +332,7 @@ class DosModel {
   std::map<uint16_t, Handle> handles_;
 
   std::vector<CallRecord> calls_;
+  std::vector<MultiplexRecord> multiplex_;
   std::string stdout_, stderr_;
   std::vector<std::string> log_;
 };

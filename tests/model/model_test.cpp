@@ -315,3 +315,67 @@ TEST_F(Model, CriticalErrorFlagLocationByVersion) {
 }
 
 }  // namespace
+
+// INT 2Fh: a bare IRET unless the CD-ROM extensions are configured; then
+// the count and first drive, a signature for every drive asked of and AX
+// nonzero only for a CD, the drive list, and nothing else answered.
+TEST(MultiplexModel, CdromExtensionsAnswerOnlyWhenPresent) {
+  std::vector<uint8_t> mem(kMemSize);
+  struct Case {
+    const char* name;
+    bool present;
+    std::vector<uint8_t> cds;
+  } cases[] = {{"absent", false, {4}}, {"no CD", true, {}}, {"G: and D:", true, {6, 3}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Config cfg;
+    cfg.cdromExtensions = c.present;
+    cfg.cdromDrives = c.cds;
+    DosModel dos(mem.data(), cfg);
+    EXPECT_EQ(dos.Vector(0x2F), dos.DefaultVector(0x2F));
+    auto ask = [&](uint16_t ax, uint16_t bx, uint16_t cx) {
+      Regs r;
+      r.eax = 0x12340000u | ax;
+      r.ebx = 0x56780000u | bx;
+      r.ecx = 0x9ABC0000u | cx;
+      r.es = 0x2000;
+      const Regs in = r;
+      const bool answered = dos.Int2F(r);
+      EXPECT_EQ(r.eax >> 16, in.eax >> 16);
+      EXPECT_EQ(r.ebx >> 16, in.ebx >> 16);
+      EXPECT_EQ(r.ecx >> 16, in.ecx >> 16);
+      EXPECT_EQ(r.edx, in.edx);
+      EXPECT_EQ(r.es, in.es);
+      if (!answered) {
+        EXPECT_EQ(r.eax, in.eax);
+        EXPECT_EQ(r.ebx, in.ebx);
+        EXPECT_EQ(r.ecx, in.ecx);
+      }
+      return r;
+    };
+    Regs r = ask(0x1500, 0, 0x7777);
+    EXPECT_EQ(r.bx(), c.present ? c.cds.size() : 0u);
+    EXPECT_EQ(r.cx(), c.present && !c.cds.empty() ? 3 : 0x7777);
+    for (uint16_t drive : {0, 2, 3, 4, 6, 25, 26}) {
+      r = ask(0x150B, 0, drive);
+      const bool cd = c.present && (drive == 3 || drive == 6) && !c.cds.empty();
+      EXPECT_EQ(r.ax() != 0, c.present ? cd : true) << drive;
+      EXPECT_EQ(r.bx(), c.present ? kCdromSignature : 0) << drive;
+    }
+    std::fill(mem.begin() + Linear(0x2000, 0x10), mem.begin() + Linear(0x2000, 0x14), 0xEE);
+    ask(0x150D, 0x10, 0);
+    const std::vector<uint8_t> list(mem.begin() + Linear(0x2000, 0x10), mem.begin() + Linear(0x2000, 0x13));
+    EXPECT_EQ(list, c.present && !c.cds.empty() ? std::vector<uint8_t>({3, 6, 0xEE})
+                                                : std::vector<uint8_t>({0xEE, 0xEE, 0xEE}));
+    r = ask(0x1100, 0, 0);  // the network redirector's check: not the extensions'
+    EXPECT_EQ(r.ax(), 0x1100);
+    const auto& calls = dos.MultiplexCalls();
+    ASSERT_EQ(calls.size(), 10u);
+    EXPECT_EQ(calls[0].ax, 0x1500);
+    EXPECT_EQ(calls[0].bxOut, c.present ? c.cds.size() : 0u);
+    EXPECT_EQ(calls[0].answered, c.present);
+    EXPECT_FALSE(calls.back().answered);
+    dos.ClearObservations();
+    EXPECT_TRUE(dos.MultiplexCalls().empty());
+  }
+}
