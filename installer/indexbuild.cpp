@@ -69,7 +69,7 @@ uint32_t LayIndex(uint16_t to) {
     for (uint16_t k = 1; k <= FileCount; ++k) ++GroupNames[GroupOf(SlotOf(NameTable, k).Length)];
     uint32_t at = to;
     for (uint16_t g = 0; g < KG_GROUPS; ++g) {
-        BuiltGroups[g] = KeptGroup{Seeds[0], uint16_t(at), uint8_t(32 - BucketBits(GroupNames[g])), 0};
+        BuiltGroups[g] = KeptGroup{Seeds[0], uint16_t(at), uint8_t(32 - BucketBits(GroupNames[g])), uint8_t(g + 1)};
         at += GroupBytes(g, GroupNames[g]);
     }
     IndexLength = uint16_t(at - to);

@@ -22,9 +22,11 @@
  * (redirector/servedpath.S):
  *
  * - The drive letter, one bit test of ServedDrives, then ":\MISSION\"
- *   (ServedForm) by one REPE CMPSB against the caller's bytes; a byte that
- *   differs is looked at again, as a lower-case letter or a '/', and the
- *   compare goes on. A path that is not in the served directory of a drive
+ *   (ServedForm) by REPE CMPSB against the caller's bytes; a byte that
+ *   differs is looked at again, as a '/' for a '\' or a letter in the other
+ *   case. A letter in the other case goes on in ServedForm's copy in that
+ *   case (":\mission\"), so that a path in lower case costs one switch, not
+ *   one a letter. A path that is not in the served directory of a drive
  *   served costs a few instructions whatever its length.
  * - The last part: REPNE SCASB finds its 0 byte within 13 bytes (1 to 12
  *   bytes before it, or it is no kept name), REP MOVSB copies it into
@@ -59,6 +61,7 @@
 #define KG_SEED 0           /* the hash's odd multiplier */
 #define KG_BUCKETS 4        /* offset of the 2^k + 1 bucket words */
 #define KG_SHIFT 6          /* 32 - k */
+#define KG_DWORDS 7         /* the width in dwords: 1, 2 or 3 */
 #define KG_SIZE 8
 #define KG_GROUPS 3         /* widths 4, 8 and 12: group (length - 1) / 4 */
 
@@ -76,20 +79,22 @@ struct KeptGroup {
     uint32_t Seed;
     uint16_t Buckets;
     uint8_t Shift;
-    uint8_t Unused;
+    uint8_t Dwords;
 };
 
 static_assert(sizeof(KeptGroup) == KG_SIZE, "KeptGroup layout");
 static_assert(offsetof(KeptGroup, Buckets) == KG_BUCKETS, "KeptGroup layout");
 static_assert(offsetof(KeptGroup, Shift) == KG_SHIFT, "KeptGroup layout");
+static_assert(offsetof(KeptGroup, Dwords) == KG_DWORDS, "KeptGroup layout");
 
 using KeptGroupArray = KeptGroup[KG_GROUPS];
-using ServedFormArea = uint8_t[SERVED_FORM_LENGTH];
+// The form, then the same in lower case.
+using ServedFormArea = uint8_t[2 * SERVED_FORM_LENGTH];
 using CapturedNameArea = uint8_t[LONGEST_SERVED_NAME];
 
 RESIDENT_EXTERN(KeptGroupArray, KeptGroups);
 // What follows the drive letter in a served path: ":\MISSION\" or
-// ":\CLASSIC\", as the scan listed it.
+// ":\CLASSIC\", as the scan listed it, then ":\mission\" or ":\classic\".
 RESIDENT_EXTERN(ServedFormArea, ServedForm);
 // The drives served, bit 0 for A: (installer/drives.cpp).
 RESIDENT_EXTERN(uint32_t, ServedDrives);

@@ -33,5 +33,9 @@ RESIDENT_CODE void RedirectOpenRequest(uint32_t pathSegment, uint32_t pathOffset
 }
 
 void RecordServedForm(const TextDescriptor& form) {
-    CopyForward(ServedForm, TextBytes(form), ServedFormLength);
+    for (uint16_t i = 0; i < ServedFormLength; ++i) {
+        const uint8_t b = TextBytes(form)[i];
+        ServedForm[i] = b;
+        ServedForm[ServedFormLength + i] = b >= 'A' && b <= 'Z' ? uint8_t(b | 0x20) : b;
+    }
 }

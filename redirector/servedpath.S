@@ -33,7 +33,8 @@ IsServedPath:
         jnc     Miss
 
         /* ":\MISSION\" at string speed; a byte that differs may still be
-         * a lower-case letter of the form's, or '/' for its '\'. */
+         * '/' for the form's '\', or one of its letters in the other case:
+         * the compare then goes on in the form's copy in that case. */
         movw    $ServedForm, %di
         movw    $SERVED_FORM_LENGTH, %cx
 Form:   repe cmpsb %es:(%di), %fs:(%si)
@@ -43,11 +44,19 @@ Form:   repe cmpsb %es:(%di), %fs:(%si)
         cmpb    $'\\', %ah
         jne     1f
         cmpb    $'/', %al
-        jmp     2f
-1:      andb    $0xDF, %al              /* never equal to ':' */
-        cmpb    %ah, %al
-2:      jne     Miss
+        jne     Miss
         jcxz    Name
+        jmp     Form
+1:      xorb    %ah, %al                /* the other case differs by 20h */
+        cmpb    $0x20, %al
+        jne     Miss
+        cmpb    $':', %ah               /* which ':' has not */
+        je      Miss
+        addw    $SERVED_FORM_LENGTH, %di        /* the other copy, */
+        cmpw    $ServedForm + 2 * SERVED_FORM_LENGTH, %di
+        jbe     2f
+        subw    $2 * SERVED_FORM_LENGTH, %di    /* the first if at the second */
+2:      jcxz    Name
         jmp     Form
 
         /* The last part: 1 to 12 bytes up to the 0 byte, copied into
@@ -64,21 +73,17 @@ Name:   movw    %si, %di
         subw    $LONGEST_SERVED_NAME, %cx
         negw    %cx                     /* its length */
         jz      Miss
+        movw    %cx, %bx                /* its group, by (length - 1) / 4: */
+        decw    %bx
+        andw    $0x0C, %bx
+        shlw    $1, %bx                 /* BX 8 x the group */
         movw    $CapturedName, %di
         xorl    %eax, %eax
         movl    %eax, (%di)
         movl    %eax, 4(%di)
         movl    %eax, 8(%di)
         rep movsb %fs:(%si), %es:(%di)
-
-        /* Its group, by (length - 1) / 4: BX 8 x the group, CX its dwords. */
-        movw    %di, %bx
-        subw    $CapturedName+1, %bx
-        andw    $0x0C, %bx
-        movw    %bx, %cx
-        shrw    $2, %cx
-        incw    %cx
-        shlw    $1, %bx
+        movzbw  KeptGroups+KG_DWORDS(%bx), %cx
 
         /* Upper-cased in place and hashed, a dword at a time. Of each
          * dword's bytes, those from 61h to 7Ah: their low 7 bits plus 1Fh
@@ -109,11 +114,8 @@ Fold:   movl    (%di), %eax
         addw    %bp, %si
         lodsw
         movw    (%si), %dx              /* its names: from AX up to DX */
-        movw    %bx, %bp
-        shrw    $1, %bp
-        addw    $4, %bp                 /* the width */
-        shrw    $3, %bx
-        incw    %bx                     /* in dwords */
+        movzbl  KeptGroups+KG_DWORDS(%bx), %ebx
+        leal    (,%ebx,4), %ebp         /* the width */
 
 Cand:   cmpw    %dx, %ax
         jae     Miss

@@ -174,6 +174,11 @@ INSTANTIATE_TEST_SUITE_P(
         Passed("backquote_for_drive", "`:\\MISSION\\M01.QMF"),
         Passed("brace_for_drive", "{:\\MISSION\\M01.QMF"),
         Passed("bar_for_backslash", "C:|MISSION|M01.QMF"),
+        // A byte 20h off the form's ':' or '\' is no other case of it, in
+        // either copy of the form.
+        Passed("bar_after_lower_case", "c:\\mission|m01.qmf"),
+        Passed("control_byte_for_colon", "C\x1A\\MISSION\\M01.QMF"),
+        Served("case_changing_letter_by_letter", "D:\\mIsSiOn\\M01.QMF"),
         Passed("high_bit_letter_in_the_form", "C:\\\xCDISSION\\M01.QMF"),
         Passed("name_with_a_lower_case_high_byte", "X:\\MISSION\\\xA1Z.QMF", {"\x81Z.QMF"}),
         Passed("the_directory_alone", "C:\\MISSION\\"),
