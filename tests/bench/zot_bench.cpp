@@ -225,9 +225,6 @@ int main(int argc, char** argv) {
                  one.z().install.error.c_str());
     return 1;
   }
-  uint16_t envParas = 0;
-  for (const dosmodel::Mcb& m : one.b.dos().Chain())
-    if (m.data() == one.z().env) envParas = m.size;
 
   std::printf("ZOT.COM resident figures (bench: unicorn over the DOS model, DOS 5.0)\n");
   if (argc == 3) std::printf("  measured: %s, %s\n", comPath.c_str(), mapPath.c_str());
@@ -249,7 +246,20 @@ int main(int argc, char** argv) {
   char per[32];
   std::snprintf(per, sizeof per, "%.1f", double(thousand.Bytes() - twenty.Bytes()) / 980.0);
   Row("  each further name of 12 (1000 vs 20), bytes", per, "<= 14");
-  Row("environment block kept with it, bytes", N(envParas * 16u) + " (" + N(envParas) + " para)", "");
+  // What DOS keeps for the 4 names: every block ZOT's PSP owns, its copy of
+  // the environment among them if it kept it.
+  {
+    uint32_t blocks = 0, paras = 0, envParas = 0;
+    for (const dosmodel::Mcb& m : four.b.dos().FullChain()) {
+      if (m.owner != four.z().seg) continue;
+      ++blocks;
+      paras += m.size;
+      if (m.data() == four.z().env) envParas = m.size;
+    }
+    Row("blocks ZOT keeps for the 4 names, bytes in all", N(blocks) + ", " + N(paras * 16) + " (" + N(paras) + " para)",
+        "1, <= 2272 (142 para)");
+    Row("  of them its environment's copy, bytes", N(envParas * 16) + " (" + N(envParas) + " para)", "0");
+  }
 
   // Pass routes: instructions of ZOT's between the caller's INT 21h and the
   // DOS stub.
@@ -369,6 +379,21 @@ int main(int argc, char** argv) {
   for (const auto& [what, letters] : drives) Row(what.c_str(), letters, "");
   std::printf("\n");
 
+  // The install's own time: ZOT C over 3,000 names M0000.QMF, ... with all
+  // memory, every instruction of the run.
+  {
+    Bench b(DosConfig(5, 0));
+    char n[16];
+    for (int i = 0; i < 3000; ++i) {
+      std::snprintf(n, sizeof n, "M%04d.QMF", i);
+      b.dos().AddFile(std::string("C:\\MISSION\\") + n, "x");
+    }
+    Zot z = Install(b, map, image);
+    Row("ZOT C over 3000 names of 9 bytes, all memory, instructions",
+        z.install.stop == Stop::Kept ? N(z.install.instructions) : "not kept", "<= 7000000");
+  }
+  std::printf("\n");
+
   // Little memory: the program's block alone ends memory, so that DOS has
   // no block for the index and it goes into the store's free room. 3,000
   // names M0000.QMF, ...: how many ZOT says it keeps, and whether the
@@ -400,6 +425,41 @@ int main(int argc, char** argv) {
                 kept == names.size() ? "" : warned ? " (warned)" : " (UNSAID)", right ? "yes" : "NO");
   }
   std::printf("\n");
+
+  // The same, four paragraphs apart, where the index must share the store
+  // with about a thousand names: the names kept must never fall as the
+  // block grows.
+  {
+    std::printf("  names kept of 3000 of 9 bytes, program block in paragraphs:\n");
+    uint16_t before = 0;
+    bool never = true;
+    std::string row;
+    int inRow = 0;
+    for (uint16_t block = 0x0B30; block <= 0x0B70; block = uint16_t(block + 4)) {
+      Config cfg = DosConfig(5, 0);
+      cfg.dos.topOfMemory = TopOfMemoryFor(image, block);
+      Bench b(cfg);
+      char n[16];
+      for (int i = 0; i < 3000; ++i) {
+        std::snprintf(n, sizeof n, "M%04d.QMF", i);
+        b.dos().AddFile(std::string("C:\\MISSION\\") + n, "x");
+      }
+      Zot z = Install(b, map, image);
+      const uint16_t kept = z.install.stop == Stop::Kept ? z.Word("FileCount") : 0;
+      never = never && kept >= before;
+      before = kept;
+      char cell[24];
+      std::snprintf(cell, sizeof cell, "  %04Xh %5u", block, kept);
+      row += cell;
+      if (++inRow == 5) {
+        std::printf("  %s\n", row.c_str());
+        row.clear();
+        inRow = 0;
+      }
+    }
+    if (!row.empty()) std::printf("  %s\n", row.c_str());
+    std::printf("  %s\n\n", never ? "more memory never kept fewer names" : "MORE MEMORY KEPT FEWER NAMES");
+  }
 
   // Stacks, over every request measured above.
   Row("caller's stack below the interrupt frame, bytes", N(depth.caller), "<= 18");
