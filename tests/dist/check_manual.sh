@@ -21,6 +21,46 @@ ZOT_COM=$COM sh "$ROOT/scripts/dist.sh" "$WORK/ZOT.ZIP" > "$WORK/dist.log" 2>&1 
 unzip -p "$WORK/ZOT.ZIP" DOC/ZOT/ZOT.TXT | tr -d '\r' > "$WORK/ZOT.TXT"
 [ -s "$WORK/ZOT.TXT" ] || die "ZOT.ZIP holds no DOC/ZOT/ZOT.TXT"
 
+# The layout a player reads with TYPE and MORE:
+# - every line within 78 columns;
+# - the first screen: section 1 (the quick start) begins within the first
+#   five lines, and everything up to its last line before the table of
+#   contents (the line "Contents") fits the 24 lines MORE shows at once;
+# - no paragraph or list item longer than 8 lines. A block is a run of
+#   lines between blank lines. In a block, a list item starts at each line
+#   whose first word is a bullet "-", a number "1." or a letter "a)", and
+#   runs to the next item or the block's end; lines before the first item
+#   count as one paragraph, a troubleshooting entry's symptom or a message
+#   of section 10 among them. Nothing is exempt: quoted screens, file
+#   lines and tables obey it too, split by blank lines where ZOT's own
+#   output has them.
+awk '
+  function item(s) { return s ~ /^ *(- |[0-9]+\. |[a-z]\) )/ }
+  function flush(   k, start, len) {
+    if (!nb) return
+    start = 1
+    for (k = 1; k <= nb + 1; ++k)
+      if (k == nb + 1 || (k > start && item(b[k]))) {
+        len = k - start
+        if (len > 8) { printf "FAIL: ZOT.TXT:%d: a paragraph or list item of %d lines (at most 8)\n", bl[start], len; bad = 1 }
+        start = k
+      }
+    nb = 0
+  }
+  length($0) > 78 { printf "FAIL: ZOT.TXT:%d: %d columns (at most 78)\n", NR, length($0); bad = 1 }
+  qs == 0 && /^1\. [^ ]/ { qs = NR }
+  qs && !toc && /^Contents$/ { toc = NR; qsend = last }
+  /[^ ]/ { last = NR; b[++nb] = $0; bl[nb] = NR; next }
+  { flush() }
+  END {
+    flush()
+    if (!qs || qs > 5) { print "FAIL: ZOT.TXT: section 1 (the quick start) does not begin within the first 5 lines"; bad = 1 }
+    else if (!toc) { print "FAIL: ZOT.TXT: no table of contents (a line \"Contents\") after the quick start"; bad = 1 }
+    else if (qsend > 24) { printf "FAIL: ZOT.TXT: the quick start ends on line %d: MORE shows 24 lines at once\n", qsend; bad = 1 }
+    if (!bad) printf "layout OK: 78 columns, the quick start within line %d, no block over 8 lines\n", qsend
+    exit bad
+  }' "$WORK/ZOT.TXT" || exit 1
+
 # A section starts at a line "N. Title" underlined with dashes; within it,
 # an entry starts at each line that begins at the left margin (its heading)
 # and runs to the next one.

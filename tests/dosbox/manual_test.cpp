@@ -65,6 +65,10 @@ const Quote kQuotes[] = {
     {"MissionFolderAsDrive", {{"M01.QMF", "mission M01"}, {"M01.BRF", "briefing M01"}}, {"ZOT C"},
      {"No files found in C:\\MISSION\\*.* -> checking C:\\CLASSIC\\*.*",
       "Error -> no files found in C:\\CLASSIC\\*.*"}},
+    // A switch typed another way is taken as the drive.
+    {"SwitchTypedAnotherWay", {}, {"ZOT /h"},
+     {"No files found in /H:\\MISSION\\*.* -> checking /H:\\CLASSIC\\*.*",
+      "Error -> no files found in /H:\\CLASSIC\\*.*"}},
     // -U is /U: it removes a copy, and with none says so.
     {"DashURemoves", Names("MISSION", 1), {"ZOT C", "ZOT -u"}, {"ZOT removed"}},
     {"DashUWithNoCopy", Names("MISSION", 1), {"ZOT -u"}, {"ZOT not installed"}},
