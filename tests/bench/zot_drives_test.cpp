@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../property/served_paths.h"
+#include "zot_fixture.h"
 #include "zot_rig.h"
 
 using namespace bench;
@@ -21,8 +22,6 @@ using dosmodel::FarPtr;
 using dosmodel::Linear;
 
 namespace {
-
-bool Exists(const std::string& p) { return std::ifstream(p).good(); }
 
 struct Case {
   const char* name;
@@ -41,16 +40,7 @@ std::string Letters(const std::vector<uint8_t>& drives) {
   return s;
 }
 
-class ZotDrives : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!Exists(ZOT_COM_PATH) || !Exists(ZOT_MAP_PATH)) GTEST_SKIP() << "build/ZOT.COM or build/zot.map not built";
-    image = Bench::ReadFile(ZOT_COM_PATH);
-    map = LdMap::Load(ZOT_MAP_PATH);
-  }
-  std::vector<uint8_t> image;
-  LdMap map;
-};
+using ZotDrives = ZotTest;
 
 TEST_F(ZotDrives, OpensAreServedOnTheDrivesTheExtensionsName) {
   const Case cases[] = {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "zot_fixture.h"
 #include "zot_rig.h"
 #include "dos_model.h"
 
@@ -23,19 +24,14 @@ using namespace zotrig;
 
 namespace {
 
-bool Exists(const std::string& p) { return std::ifstream(p).good(); }
-
 struct SweepCase {
   const char* name;
   const char* format;  // a name of the length, from its number
 };
 
-class MemorySweep : public ::testing::TestWithParam<SweepCase> {};
+class MemorySweep : public ZotTest, public ::testing::WithParamInterface<SweepCase> {};
 
 TEST_P(MemorySweep, MoreMemoryNeverKeepsFewerNames) {
-  if (!Exists(ZOT_COM_PATH) || !Exists(ZOT_MAP_PATH)) GTEST_SKIP() << "build/ZOT.COM or build/zot.map not built";
-  const std::vector<uint8_t> image = Bench::ReadFile(ZOT_COM_PATH);
-  const LdMap map = LdMap::Load(ZOT_MAP_PATH);
   constexpr int kNames = 320;
   std::vector<std::string> names;
   for (int i = 0; i < kNames; ++i) {
@@ -92,10 +88,8 @@ INSTANTIATE_TEST_SUITE_P(Lengths, MemorySweep,
 // The environment block as DOS made it (given back, PSP:2Ch cleared), none
 // at all (nothing freed), and one another program owns (left alone). The
 // program block is then the one block ZOT keeps, and /U gives it back.
-TEST(Environment, IsGivenBackBeforeGoingResidentWhileItIsZotsOwn) {
-  if (!Exists(ZOT_COM_PATH) || !Exists(ZOT_MAP_PATH)) GTEST_SKIP() << "build/ZOT.COM or build/zot.map not built";
-  const std::vector<uint8_t> image = Bench::ReadFile(ZOT_COM_PATH);
-  const LdMap map = LdMap::Load(ZOT_MAP_PATH);
+using Environment = ZotTest;
+TEST_F(Environment, IsGivenBackBeforeGoingResidentWhileItIsZotsOwn) {
   enum Env { kOwn, kNone, kOthers };
   for (Env env : {kOwn, kNone, kOthers}) {
     SCOPED_TRACE(env == kOwn ? "its own" : env == kNone ? "none" : "another's");

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../property/served_paths.h"
+#include "zot_fixture.h"
 #include "zot_rig.h"
 
 using namespace bench;
@@ -24,22 +25,14 @@ using dosmodel::Linear;
 
 namespace {
 
-bool Exists(const std::string& p) { return std::ifstream(p).good(); }
-
 std::vector<uint8_t> Asciz(const std::string& s) {
   std::vector<uint8_t> v(s.begin(), s.end());
   v.push_back(0);
   return v;
 }
 
-class ZotResident : public ::testing::Test {
+class ZotResident : public ZotTest {
  protected:
-  void SetUp() override {
-    if (!Exists(ZOT_COM_PATH) || !Exists(ZOT_MAP_PATH)) GTEST_SKIP() << "build/ZOT.COM or build/zot.map not built";
-    image = Bench::ReadFile(ZOT_COM_PATH);
-    map = LdMap::Load(ZOT_MAP_PATH);
-  }
-
   Zot Installed(Bench& b) {
     b.dos().AddFile("C:\\MISSION\\M01.QMF", "mission");
     Zot z = Install(b, map, image);
@@ -51,9 +44,6 @@ class ZotResident : public ::testing::Test {
     const uint32_t at = map.Offset("RedirectorEntry");
     return ip >= at && ip < at + map.SizeOf("RedirectorEntry").value_or(0x100);
   }
-
-  std::vector<uint8_t> image;
-  LdMap map;
 };
 
 // Registers with every upper half, segment and flag seeded.

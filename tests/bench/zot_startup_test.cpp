@@ -11,6 +11,7 @@
 
 #include "bench.h"
 #include "ld_map.h"
+#include "zot_fixture.h"
 #include "zot_rig.h"
 
 using namespace bench;
@@ -18,16 +19,8 @@ using dosmodel::Linear;
 
 namespace {
 
-bool Exists(const std::string& p) { return std::ifstream(p).good(); }
-
-class ZotStartup : public ::testing::Test {
+class ZotStartup : public zotrig::ZotTest {
  protected:
-  void SetUp() override {
-    if (!Exists(ZOT_COM_PATH) || !Exists(ZOT_MAP_PATH))
-      GTEST_SKIP() << "build/ZOT.COM or build/zot.map not built";
-    image = Bench::ReadFile(ZOT_COM_PATH);
-    map = LdMap::Load(ZOT_MAP_PATH);
-  }
 
   struct Run {
     RunResult result;
@@ -58,9 +51,6 @@ class ZotStartup : public ::testing::Test {
     c.dos.versionMinor = minor;
     return c;
   }
-
-  std::vector<uint8_t> image;
-  LdMap map;
 };
 
 TEST_F(ZotStartup, FirstRequestsStackAndKeptSize) {
