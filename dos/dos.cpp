@@ -1,5 +1,6 @@
 // The DOS services ZOT uses, each one INT 21h (or INT 2Fh) request through
-// the machine seam. Offsets are in the program's own segment unless a segment is given.
+// the machine seam. Offsets are in the program's own segment unless a
+// segment is given.
 #include "dos/dos.h"
 
 TRANSIENT_VAR(Machine::Registers, DosRequest);

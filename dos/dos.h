@@ -1,5 +1,6 @@
 // The MS-DOS services ZOT uses (through INT 21h, and the CD-ROM extensions
-// through the multiplex interrupt, INT 2Fh) and the DOS records it reads. Offsets passed in are offsets in the program's own segment (DS).
+// through the multiplex interrupt, INT 2Fh) and the DOS records it reads.
+// Offsets passed in are offsets in the program's own segment (DS).
 #pragma once
 #include <stdint.h>
 #include "platform/machine.h"

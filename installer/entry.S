@@ -10,7 +10,7 @@
  * checks for the room its names need later, once it knows there is no
  * copy to report or remove.
  */
-#include "installer/exitcodes.h"
+#include "dos/exitcodes.h"
 
         .code16
         .section .entry, "ax"

@@ -3,7 +3,7 @@
 #pragma once
 #include <stdint.h>
 #include "dos/facts.h"
-#include "installer/exitcodes.h"
+#include "dos/exitcodes.h"
 
 TRANSIENT_EXTERN(uint8_t, ExitCode);
 

@@ -21,6 +21,7 @@
  * Out: never returns.
  * Calls: INT 21/49, INT 21/31, INT 21/4C.
  */
+#include "dos/exitcodes.h"
 #include "resident/hookblock.h"
 
         .code16
@@ -64,5 +65,5 @@ MoveAndKeep:
         movl    %eax, %es:(%bx)         /* both words in one write */
 1:      movw    $0, ResidentMark
         notw    Signature
-        movw    $0x4CFF, %ax
+        movw    $0x4C00 + EXIT_KEEP_REFUSED, %ax
         int     $0x21

@@ -1,5 +1,6 @@
 #include "resident/residency.h"
 #include "dos/dos.h"
+#include "dos/exitcodes.h"
 #include "dos/facts.h"
 #include "platform/libc.h"
 #include "resident/layout.h"
@@ -135,7 +136,7 @@ extern "C" void MoveAndKeep(uint16_t block, uint16_t from, uint16_t to, uint16_t
     UnhookResident(Hook, self);
     ResidentMark = 0;
     InvertFirstWord(Signature.Bytes);
-    Dos::Exit(255);
+    Dos::Exit(EXIT_KEEP_REFUSED);
 }
 #endif
 

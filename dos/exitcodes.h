@@ -2,8 +2,8 @@
  * leaves what was asked (installed, already installed, removed, not
  * installed after /U, help), else what went wrong. Shared with the entry
  * code in assembly. */
-#ifndef ZOT_INSTALLER_EXITCODES_H
-#define ZOT_INSTALLER_EXITCODES_H
+#ifndef ZOT_DOS_EXITCODES_H
+#define ZOT_DOS_EXITCODES_H
 
 #define EXIT_NO_FILES 1       /* "Error -> no files found in ...": nothing installed */
 #define EXIT_NOT_REMOVED 2    /* "Unable to remove ZOT.  Re-boot now!": still in memory */
