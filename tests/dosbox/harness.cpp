@@ -30,7 +30,7 @@ namespace dosbox {
 namespace {
 
 const char* const kClients[] = {"OPENTEST.COM", "HOOKER.COM", "EXITWITH.COM", "OPENTIME.COM",
-                                "RUN.COM", "BEEPRUN.COM", "COPYLIKE.COM"};
+                                "RUN.COM", "BEEPRUN.COM", "COPYLIKE.COM", "MCBS.COM", "LEAVE.COM"};
 
 char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 

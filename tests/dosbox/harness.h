@@ -80,7 +80,9 @@ struct StepResult {
 std::string zot_com_path();
 std::string clients_dir();
 bool have_zot_com();
-bool have_clients();  // OPENTEST, HOOKER, EXITWITH, OPENTIME, RUN, BEEPRUN and COPYLIKE (.COM) built
+// OPENTEST, HOOKER, EXITWITH, OPENTIME, RUN, BEEPRUN, COPYLIKE, MCBS and
+// LEAVE (.COM) built.
+bool have_clients();
 
 class Result;
 

@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "harness.h"
@@ -99,8 +97,8 @@ void PrintTo(const MemoryCase& c, std::ostream* os) { *os << c.names << (c.high 
 class ZotMemory : public ::testing::TestWithParam<MemoryCase> {};
 
 // Installed low or with LH, with one name or a hundred of 12 characters:
-// a kept name is served, a later run finds the copy, and /U gives back all
-// the memory it took.
+// a kept name is served, a later run finds the copy, the copy owns one
+// block and no environment, and /U gives back all the memory it took.
 TEST_P(ZotMemory, RemovalGivesAllMemoryBack) {
   REQUIRE_ZOT_AND_CLIENTS();
   const MemoryCase& c = GetParam();
@@ -116,31 +114,40 @@ TEST_P(ZotMemory, RemovalGivesAllMemoryBack) {
       .cdrom('E', dosbox::mission_files({last, "M02.QMF"}, "CD"))
       .timeout(std::chrono::milliseconds(30000));
   s.run("MEM")                                        // 0
-      .run("OPENTEST /V")                             // 1
-      .run(c.high ? "LH ZOT C" : "ZOT C")             // 2
-      .run("MEM")                                     // 3
-      .run("ZOT C")                                   // 4
-      .run("OPENTEST E:\\MISSION\\" + last)           // 5
-      .run("OPENTEST E:\\MISSION\\M02.QMF")           // 6
-      .run("ZOT /U")                                  // 7
-      .run("MEM")                                     // 8
-      .run("OPENTEST /V");                            // 9
+      .run("MCBS")                                    // 1
+      .run("OPENTEST /V")                             // 2
+      .run(c.high ? "LH ZOT C" : "ZOT C")             // 3
+      .run("MEM")                                     // 4
+      .run("MCBS")                                    // 5
+      .run("ZOT C")                                   // 6
+      .run("OPENTEST E:\\MISSION\\" + last)           // 7
+      .run("OPENTEST E:\\MISSION\\M02.QMF")           // 8
+      .run("ZOT /U")                                  // 9
+      .run("MEM")                                     // 10
+      .run("MCBS")                                    // 11
+      .run("OPENTEST /V");                            // 12
   dosbox::Result r = s.execute();
   ASSERT_TRUE(r.finished) << r.describe();
 
-  EXPECT_EQ(r.step(2).out, screen({" " + std::to_string(c.names) + "  found in C:\\MISSION\\*.*"}))
+  EXPECT_EQ(r.step(3).out, screen({" " + std::to_string(c.names) + "  found in C:\\MISSION\\*.*"}))
       << r.describe();
-  EXPECT_EQ(r.step(4).out, screen({"ZOT already installed"})) << r.describe();
-  zot_checks::expect_open(r, {5, "C:\\MISSION\\" + last, "HD:" + last});
-  zot_checks::expect_open(r, {6, "E:\\MISSION\\M02.QMF", "CD:M02.QMF"});
-  EXPECT_EQ(r.step(7).out, screen({"ZOT removed"})) << r.describe();
-  EXPECT_EQ(zot_checks::int21(r, 9), zot_checks::int21(r, 1));
+  EXPECT_EQ(r.step(6).out, screen({"ZOT already installed"})) << r.describe();
+  zot_checks::expect_open(r, {7, "C:\\MISSION\\" + last, "HD:" + last});
+  zot_checks::expect_open(r, {8, "E:\\MISSION\\M02.QMF", "CD:M02.QMF"});
+  EXPECT_EQ(r.step(9).out, screen({"ZOT removed"})) << r.describe();
+  EXPECT_EQ(zot_checks::int21(r, 12), zot_checks::int21(r, 2));
 
   const std::string before = free_memory(r, 0);
   ASSERT_NE(before.find("free conventional memory"), std::string::npos) << r.step(0).out;
   ASSERT_NE(before.find("free upper memory"), std::string::npos) << r.step(0).out;
-  EXPECT_NE(free_memory(r, 3), before) << "MEM did not see ZOT resident";
-  EXPECT_EQ(free_memory(r, 8), before);
+  EXPECT_NE(free_memory(r, 4), before) << "MEM did not see ZOT resident";
+  EXPECT_EQ(free_memory(r, 10), before);
+  // Resident, the copy owns its program block alone, its environment (in
+  // upper memory after LH) given back; after /U the chain is as it was,
+  // block for block.
+  zot_checks::expect_one_block(r, 5, zot_checks::int21(r, 7).substr(0, 4));
+  EXPECT_FALSE(zot_checks::memory_chain(r, 1).empty()) << r.step(1).out;
+  EXPECT_EQ(r.step(11).out, r.step(1).out) << "the memory chain after /U";
 }
 
 INSTANTIATE_TEST_SUITE_P(Kept, ZotMemory,
@@ -192,17 +199,6 @@ TEST(ZotResident, AFileDeletedAfterInstallFailsOnCUntilZotReadsTheFolderAgain) {
   zot_checks::expect_open(r, {9, "C:\\MISSION\\M01.BRF", "HD:M01.BRF"});
 }
 
-// Where ZOT's SignatureArea lies in its image, from the linker map beside
-// ZOT.COM; nullopt without one.
-std::optional<unsigned long> signature_offset() {
-  std::ifstream map(std::filesystem::path(dosbox::zot_com_path()).parent_path() / "zot.map");
-  const std::regex line(R"(^\s*0x([0-9a-fA-F]+)\s+SignatureArea = \.)");
-  std::smatch m;
-  for (std::string text; std::getline(map, text);)
-    if (std::regex_search(text, m, line)) return std::stoul(m[1], nullptr, 16);
-  return std::nullopt;
-}
-
 // `ZOT /U` gives a copy's memory back to DOS, which clears none of it. A
 // launcher that DOS then loads at the copy's PSP, with an image shorter than
 // the copy's, holds the rest of that image in its own block. Run from it,
@@ -234,7 +230,7 @@ TEST(ZotResident, ALauncherWhereARemovedCopyWasIsNoCopy) {
     auto f = dosbox::parse_fields(r.step(i).out);
     EXPECT_EQ(f["PSP"], copy) << "the launcher is not where the copy was: " << r.describe();
     EXPECT_EQ(f["OWNER"], f["PSP"]) << "the launcher's block is still its own";
-    if (auto at = signature_offset()) {
+    if (auto at = zot_checks::map_symbol("SignatureArea")) {
       EXPECT_LT(std::stoul(f["END"], nullptr, 16), *at) << "RUN's image covers the signature";
     }
     EXPECT_NE(r.step(i).out.find(launcher_lines), std::string::npos) << r.step(i).out;

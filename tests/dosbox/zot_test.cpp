@@ -1,8 +1,9 @@
 // ZOT resident in DOSBox, under each DOS version: the install report, an
 // open of a kept name on the CD goes to the hard drive's \MISSION copy
 // (drive letter rewritten in the caller's buffer), other names and relative
-// paths stay on the CD, the caller's registers survive, and /U puts the
-// INT 21h vector, the CD opens and the free memory back.
+// paths stay on the CD, the caller's registers survive, the resident copy
+// owns one block and no environment, and /U puts the INT 21h vector, the CD
+// opens and the free memory back.
 #include <gtest/gtest.h>
 
 #include "harness.h"
@@ -45,11 +46,12 @@ TEST_P(ZotInstall, RedirectsKeptNamesUntilRemoved) {
       .run("OPENTEST \\MISSION\\M01.QMF")    // 10
       .shell("CD \\MISSION")                // 11
       .run("OPENTEST M01.QMF")              // 12
-      .run("ZOT /u")                        // 13
-      .run("OPENTEST /V")                   // 14
-      .run("ZOT /U")                        // 15
-      .run("OPENTEST E:\\MISSION\\M01.QMF")   // 16
-      .run("MEM");                          // 17
+      .run("MCBS")                          // 13
+      .run("ZOT /u")                        // 14
+      .run("OPENTEST /V")                   // 15
+      .run("ZOT /U")                        // 16
+      .run("OPENTEST E:\\MISSION\\M01.QMF")   // 17
+      .run("MEM");                          // 18
   dosbox::Result r = s.execute();
   ASSERT_TRUE(r.finished) << r.describe();
 
@@ -58,8 +60,8 @@ TEST_P(ZotInstall, RedirectsKeptNamesUntilRemoved) {
     std::string out;
   } says[] = {{2, screen({" 2  found in C:\\MISSION\\*.*"})},
               {3, screen({"ZOT already installed"})},
-              {13, screen({"ZOT removed"})},
-              {15, screen({"ZOT not installed"})}};
+              {14, screen({"ZOT removed"})},
+              {16, screen({"ZOT not installed"})}};
   for (const auto& e : says) {
     EXPECT_EQ(r.step(e.step).out, e.out) << r.describe();
     EXPECT_EQ(r.step(e.step).exit_code, 0) << r.step(e.step).line;
@@ -74,15 +76,17 @@ TEST_P(ZotInstall, RedirectsKeptNamesUntilRemoved) {
       {9, "MISSION\\M01.QMF", "CD:M01.QMF"},
       {10, "\\MISSION\\M01.QMF", "CD:M01.QMF"},
       {12, "M01.QMF", "CD:M01.QMF"},
-      {16, "E:\\MISSION\\M01.QMF", "CD:M01.QMF"},  // after /U
+      {17, "E:\\MISSION\\M01.QMF", "CD:M01.QMF"},  // after /U
   };
   for (const auto& o : opens) zot_checks::expect_open(r, o);
 
   const std::string original = zot_checks::int21(r, 1);
   EXPECT_NE(zot_checks::int21(r, 4), original) << "ZOT C did not hook INT 21h";
-  EXPECT_EQ(zot_checks::int21(r, 14), original) << "ZOT /U left the vector hooked";
+  EXPECT_EQ(zot_checks::int21(r, 15), original) << "ZOT /U left the vector hooked";
   EXPECT_NE(r.step(0).out.find("free conventional memory"), std::string::npos) << r.step(0).out;
-  EXPECT_EQ(r.step(17).out, r.step(0).out) << "ZOT /U did not give all memory back";
+  EXPECT_EQ(r.step(18).out, r.step(0).out) << "ZOT /U did not give all memory back";
+  // Resident, the copy owns its program block and no environment.
+  zot_checks::expect_one_block(r, 13, zot_checks::int21(r, 4).substr(0, 4));
 }
 
 INSTANTIATE_TEST_SUITE_P(DosVersions, ZotInstall,
