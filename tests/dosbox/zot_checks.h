@@ -22,6 +22,18 @@
 
 namespace zot_checks {
 
+// A DOS version for `ver set`, as a test parameter.
+struct Version {
+  int major, minor;  // 0 0: DOSBox's own 5.0
+};
+
+inline void PrintTo(const Version& v, std::ostream* os) {
+  if (v.major)
+    *os << "DOS " << v.major << "." << v.minor;
+  else
+    *os << "DOSBox's default DOS version";
+}
+
 // An OPENTEST path step: the path buffer after the call, the bytes read.
 struct Open {
   size_t step;

@@ -14,16 +14,7 @@ using zot_text::screen;
 
 namespace {
 
-struct Version {
-  int major, minor;  // 0 0: DOSBox's own 5.0
-};
-
-void PrintTo(const Version& v, std::ostream* os) {
-  if (v.major)
-    *os << "DOS " << v.major << "." << v.minor;
-  else
-    *os << "DOSBox's default DOS version";
-}
+using zot_checks::Version;
 
 class ZotInstall : public ::testing::TestWithParam<Version> {};
 

@@ -1,5 +1,6 @@
 // Small DOS services shared by the rig's test clients: console output on
-// handle 1 (so `> FILE` captures it), the command tail, number parsing.
+// handle 1 (so `> FILE` captures it), the command tail, number parsing,
+// reads of another segment.
 #pragma once
 
 typedef unsigned char u8;
@@ -28,6 +29,30 @@ char* next_word(char** s);
 // Decimal number; false if s is empty or holds a non-digit.
 bool parse_dec(const char* s, u32* out);
 bool same_nocase(const char* a, const char* b);
+
+// A byte or word at seg:off (ES loaded for the read, then put back).
+inline u8 peek8(u16 seg, u16 off) {
+  u8 v;
+  asm volatile("pushw %%es\n\tmovw %1, %%es\n\tmovb %%es:(%2), %0\n\tpopw %%es"
+               : "=q"(v)
+               : "r"(seg), "b"(off)
+               : "memory");
+  return v;
+}
+inline u16 peek16(u16 seg, u16 off) {
+  u16 v;
+  asm volatile("pushw %%es\n\tmovw %1, %%es\n\tmovw %%es:(%2), %0\n\tpopw %%es"
+               : "=r"(v)
+               : "r"(seg), "b"(off)
+               : "memory");
+  return v;
+}
+// A .COM's own segment: its PSP.
+inline u16 own_psp() {
+  u16 cs;
+  asm("movw %%cs, %0" : "=r"(cs));
+  return cs;
+}
 
 }  // namespace dos
 

@@ -37,20 +37,7 @@ struct Block {
 constexpr int kMaxBlocks = 32;
 Block taken[kMaxBlocks];
 
-u16 segment() {
-  u16 cs;
-  asm("movw %%cs, %0" : "=r"(cs));
-  return cs;
-}
-
-u16 peek16(u16 seg, u16 off) {
-  u16 v;
-  asm volatile("pushw %%es\n\tmovw %1, %%es\n\tmovw %%es:(%2), %0\n\tpopw %%es"
-               : "=r"(v)
-               : "r"(seg), "b"(off)
-               : "memory");
-  return v;
-}
+using dos::peek16;
 
 // The largest free block (48h with FFFFh paragraphs asked, which fails).
 u16 largest_free() {
@@ -118,7 +105,7 @@ extern "C" int main() {
     dos::put_line("usage: LEAVE [+]paragraphs program [tail]");
     return 255;
   }
-  const u16 self = segment();
+  const u16 self = dos::own_psp();
   const u16 env = peek16(self, 0x2C);
   const u16 env_size = env ? peek16(static_cast<u16>(env - 1), 3) : 0;
   if (plus) n += env_size + 1u;

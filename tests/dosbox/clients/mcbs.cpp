@@ -9,23 +9,9 @@
 
 namespace {
 
-u8 peek8(u16 seg, u16 off) {
-  u8 v;
-  asm volatile("pushw %%es\n\tmovw %1, %%es\n\tmovb %%es:(%2), %0\n\tpopw %%es"
-               : "=q"(v)
-               : "r"(seg), "b"(off)
-               : "memory");
-  return v;
-}
-
-u16 peek16(u16 seg, u16 off) {
-  u16 v;
-  asm volatile("pushw %%es\n\tmovw %1, %%es\n\tmovw %%es:(%2), %0\n\tpopw %%es"
-               : "=r"(v)
-               : "r"(seg), "b"(off)
-               : "memory");
-  return v;
-}
+using dos::own_psp;
+using dos::peek16;
+using dos::peek8;
 
 u16 first_mcb() {
   u16 seg, off;
@@ -47,13 +33,6 @@ int link_state() {
 void set_link(int on) {
   u16 ax = 0x5803;
   asm volatile("int $0x21" : "+a"(ax) : "b"(static_cast<u16>(on)) : "cc", "memory");
-}
-
-// A .COM's PSP is its code segment.
-u16 own_psp() {
-  u16 cs;
-  asm("movw %%cs, %0" : "=r"(cs));
-  return cs;
 }
 
 }  // namespace
