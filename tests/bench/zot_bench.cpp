@@ -86,6 +86,22 @@ std::vector<std::string> TwelveNames(int n) {
   return v;
 }
 
+// 3,000 names of 9 bytes: M0000.QMF, M0001.QMF, ...
+std::vector<std::string> NineByteNames() {
+  std::vector<std::string> v;
+  char s[16];
+  for (int i = 0; i < 3000; ++i) {
+    std::snprintf(s, sizeof s, "M%04d.QMF", i);
+    v.push_back(s);
+  }
+  return v;
+}
+
+// The names as files of C:\MISSION.
+void AddNames(Bench& b, const std::vector<std::string>& names) {
+  for (const std::string& n : names) b.dos().AddFile("C:\\MISSION\\" + n, "x");
+}
+
 // n names of lengths 1 to 12 in turn, from the letters and digits other than
 // E and Q, while names of a length last (34 of length 1). Names of 9 to 12
 // characters are 5.3 to 8.3.
@@ -383,11 +399,7 @@ int main(int argc, char** argv) {
   // memory, every instruction of the run.
   {
     Bench b(DosConfig(5, 0));
-    char n[16];
-    for (int i = 0; i < 3000; ++i) {
-      std::snprintf(n, sizeof n, "M%04d.QMF", i);
-      b.dos().AddFile(std::string("C:\\MISSION\\") + n, "x");
-    }
+    AddNames(b, NineByteNames());
     Zot z = Install(b, map, image);
     Row("ZOT C over 3000 names of 9 bytes, all memory, instructions",
         z.install.stop == Stop::Kept ? N(z.install.instructions) : "not kept", "<= 7000000");
@@ -403,13 +415,8 @@ int main(int argc, char** argv) {
     Config cfg = DosConfig(5, 0);
     cfg.dos.topOfMemory = TopOfMemoryFor(image, block);
     Bench b(cfg);
-    std::vector<std::string> names;
-    char n[16];
-    for (int i = 0; i < 3000; ++i) {
-      std::snprintf(n, sizeof n, "M%04d.QMF", i);
-      names.push_back(n);
-      b.dos().AddFile(std::string("C:\\MISSION\\") + n, "x");
-    }
+    const std::vector<std::string> names = NineByteNames();
+    AddNames(b, names);
     Zot z = Install(b, map, image);
     if (z.install.stop != Stop::Kept) {
       std::printf("  %04Xh paragraphs                             not kept\n", block);
@@ -439,11 +446,7 @@ int main(int argc, char** argv) {
       Config cfg = DosConfig(5, 0);
       cfg.dos.topOfMemory = TopOfMemoryFor(image, block);
       Bench b(cfg);
-      char n[16];
-      for (int i = 0; i < 3000; ++i) {
-        std::snprintf(n, sizeof n, "M%04d.QMF", i);
-        b.dos().AddFile(std::string("C:\\MISSION\\") + n, "x");
-      }
+      AddNames(b, NineByteNames());
       Zot z = Install(b, map, image);
       const uint16_t kept = z.install.stop == Stop::Kept ? z.Word("FileCount") : 0;
       never = never && kept >= before;
