@@ -13,10 +13,12 @@ namespace {
 // is the CD.
 constexpr uint32_t AllButFloppies = ((uint32_t(1) << DriveLetters) - 1) & ~uint32_t(3);
 
-// The CD-ROM drives the extensions name, 0 when none answer. DOS 2 has no
-// multiplex interrupt (its vector may not even be set), and every answer is
-// checked: a bare IRET gives back the registers as they went in.
-uint32_t CdromDriveMask() {
+}  // namespace
+
+// DOS 2 has no multiplex interrupt (its vector may not even be set), and
+// every answer is checked: a bare IRET gives back the registers as they
+// went in.
+uint32_t FindCdromDrives() {
     if (DosMajor() < 3) return 0;
     const uint16_t vector = uint16_t(Dos::MultiplexInterrupt * 4);
     if ((Machine::FarRead16(0, vector) | Machine::FarRead16(0, uint16_t(vector + 2))) == 0) return 0;
@@ -33,11 +35,10 @@ uint32_t CdromDriveMask() {
     return mask;
 }
 
-}  // namespace
-
-uint32_t FindServedDrives(int16_t driveCode) {
-    uint32_t served = CdromDriveMask();
-    if (served == 0) served = AllButFloppies;
+uint32_t ServedDrivesOf(uint32_t cdroms, int16_t driveCode) {
+    uint32_t served = cdroms != 0 ? cdroms : AllButFloppies;
     if (driveCode >= 'A' && driveCode <= 'Z') served &= ~(uint32_t(1) << (driveCode - 'A'));
     return served;
 }
+
+uint32_t FindServedDrives(int16_t driveCode) { return ServedDrivesOf(FindCdromDrives(), driveCode); }

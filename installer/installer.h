@@ -29,8 +29,13 @@ void MissionScan();
 // the most names from the first that fit there (FileCount drops, to 0 even);
 // false when not even an index of no names fits.
 bool BuildNameIndex(uint16_t to);
-// The drives served (bit 0 A:): the CD-ROM drives the extensions name, else
-// every drive but A: and B:; never the install drive `driveCode` names.
+// The CD-ROM drives the CD-ROM extensions name (bit 0 A:), 0 when none is
+// known.
+uint32_t FindCdromDrives();
+// The drives served (bit 0 A:): the CD-ROM drives `cdroms`, or when none is
+// known every drive but A: and B:; never the install drive `driveCode` names.
+uint32_t ServedDrivesOf(uint32_t cdroms, int16_t driveCode);
+// Both in one: the served drives of the extensions' answer.
 uint32_t FindServedDrives(int16_t driveCode);
 const TextDescriptor& DirFirst(const TextDescriptor& pattern);
 const TextDescriptor& DirNext();

@@ -94,8 +94,39 @@ bool TakeWholeName(const TextDescriptor& result) {
 
 }  // namespace
 
+namespace {
+
+// "E:" for the drive code's letter.
+TextDescriptor& DriveText() { return ConcatText(CharText(DriveCode), LIT(":")); }
+
+// The CD's own letter given: the install drive is never served, so there
+// is nothing to serve.
+void RefuseTheCd(uint32_t cdroms) {
+    if (DriveCode < 'A' || DriveCode > 'Z' || cdroms != uint32_t(1) << (DriveCode - 'A')) return;
+    PrintText(LIT("Error -> "));
+    PrintText(DriveText());
+    PrintLine(LIT(" is the CD-ROM drive: give the hard drive instead (ZOT C)"));
+    ExitCode = EXIT_NO_FILES;
+    ShowHelpAndExit();
+}
+
+// When no CD-ROM drive is known, every drive but the floppies and the
+// install drive is served: a copy from another disk's \MISSION would then
+// read the install drive's file. Say so.
+void WarnNoCd(uint32_t cdroms) {
+    if (cdroms != 0) return;
+    PrintText(LIT("Warning -> no CD-ROM drive found: serving every drive but A:, B: and "));
+    PrintLine(DriveText());
+    PrintLine(LIT("           load the CD-ROM driver, or mount the CD as a CD, before ZOT"));
+}
+
+}  // namespace
+
 void MissionScan() {
     AssignText(CommandText, TrimRight(TrimLeft(CommandText)));
+    DriveCode = FirstCode(CommandText);
+    const uint32_t cdroms = FindCdromDrives();
+    RefuseTheCd(cdroms);
     AssignText(SearchPattern, ConcatText(CommandText, LIT(":\\MISSION\\*.*")));
     RecordServedForm(LIT(":\\MISSION\\"));
     FileCount = CountingPass();
@@ -122,8 +153,7 @@ void MissionScan() {
         ExitWith(EXIT_NO_MEMORY);
     }
 
-    DriveCode = FirstCode(CommandText);
-    ServedDrives = FindServedDrives(DriveCode);
+    ServedDrives = ServedDrivesOf(cdroms, DriveCode);
     const uint16_t found = FileCount;
 
     // The table for the names the store can hold: more files than that
@@ -162,4 +192,5 @@ void MissionScan() {
         PrintCount(FileCount);
         PrintLine(LIT("names kept, the rest are ignored"));
     }
+    WarnNoCd(cdroms);
 }
