@@ -1,6 +1,7 @@
 // The redirection decision for INT 21h requests.
 #include <string.h>
 #include <algorithm>
+#include "redirector/guard.h"
 #include "redirector/nameindex.h"
 #include "redirector/redirect.h"
 #include "redirector/tone.h"
@@ -76,7 +77,7 @@ TEST_P(OpenRequestTest, RewritesOnlyTheServedFormOfAKeptName) {
 
     Request(c.ax, CallerSegment, c.offset);
 
-    EXPECT_EQ(PeekSegment, Host::ProgramSegment);
+    EXPECT_EQ(PeekSegment, 0x1234) << "interrupt time leaves PeekSegment alone";
     if (c.redirected) {
         EXPECT_EQ(writes, (std::vector<FarWrite>{{CallerSegment, c.offset, uint8_t(c.drive)}}));
         EXPECT_EQ(PathByte(c.offset), uint8_t(c.drive));
@@ -228,8 +229,8 @@ TEST_F(RedirectTest, EveryKeptNameIsServed) {
 
 TEST_F(RedirectTest, OtherFunctionsAreNotExamined) {
     Keep({"M01.QMF"}, 1, 'E');
-    for (uint16_t ax : {0x3C00, 0x3E00, 0x6C00, 0x4B00, 0x003D, 0xFF3D, 0xBD00, 0xBDFF, 0x7D00, 0x3D00 - 1,
-                        0x3E00 + 0x3D}) {
+    for (uint16_t ax : {0x4100, 0x5600, 0x4300, 0x003D, 0xFF3D, 0xBD00, 0xBDFF, 0x7D00, 0x3D00 - 1,
+                        0x3F00 + 0x3D}) {
         SCOPED_TRACE(testing::Message() << std::hex << ax);
         PlacePath(0x0200, kPath);
         SetPeekSegment(0x1234);
@@ -255,8 +256,9 @@ TEST_F(RedirectTest, EachRequestIsDecidedAfresh) {
 }
 
 // Interrupt time makes, joins and releases no text, and writes nothing of
-// its own but the name it reads: whatever the paths, memory is as the
-// installer left it but for CapturedName and the path's first byte.
+// its own but the name it reads and the guard's records: whatever the
+// paths, memory is as the installer left it but for CapturedName, the
+// records and the path's first byte.
 TEST_F(RedirectTest, WritesNothingButTheCapturedName) {
     Keep({"M01.QMF", "INTRO.BRF"}, 2, 'E');
     const std::string paths[] = {kPath, "c:\\mission\\intro.brf", "", std::string(200, 'x'),
@@ -271,7 +273,9 @@ TEST_F(RedirectTest, WritesNothingButTheCapturedName) {
             const uint32_t name = uint32_t(Host::ProgramSegment) * 16 + SegOffset(CapturedName);
             const uint32_t first = uint32_t(CallerSegment) * 16 + offset;
             for (uint32_t i = 0; i < Host::MemorySize; ++i) {
+                const uint32_t guard = uint32_t(Host::ProgramSegment) * 16 + SegOffset(&PspGuard);
                 if ((i >= name && i < name + LongestServedName) || i == first) continue;
+                if (i >= guard && i < guard + sizeof(GuardArea)) continue;
                 ASSERT_EQ(Host::Memory()[i], before[i]) << "byte " << std::hex << i;
             }
         }
