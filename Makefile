@@ -8,7 +8,8 @@ JOBS     ?= $(shell nproc)
 
 # Core sources compile unchanged for DOS and for the host; the platform seam
 # lives in platform/dos and platform/host.
-# Files named *_host.cpp are the host's twins of assembly routines.
+# Files named *_host.cpp are built for the host only: the twins of assembly
+# routines, and what only host tests call.
 CORE_SRC := $(filter-out %_host.cpp,$(wildcard installer/*.cpp redirector/*.cpp resident/*.cpp text/*.cpp dos/*.cpp))
 DOS_SRC  := $(CORE_SRC) $(wildcard platform/dos/*.cpp)
 DOS_ASM  := $(wildcard installer/*.S redirector/*.S resident/*.S platform/dos/*.S)

@@ -17,22 +17,23 @@ constexpr uint32_t AllButFloppies = ((uint32_t(1) << DriveLetters) - 1) & ~uint3
 
 // DOS 2 has no multiplex interrupt (its vector may not even be set), and
 // every answer is checked: a bare IRET gives back the registers as they
-// went in.
+// went in. Either call alone can name the CD: 150Bh may never be answered
+// (an extension without it, or a handler ahead of it that does not pass it
+// on), and 1500h may be answered by another program's own installation
+// check, or with a first letter past the CD. So 150Bh is asked for every
+// letter, and only when it names none is 1500h believed.
 uint32_t FindCdromDrives() {
     if (DosMajor() < 3) return 0;
     const uint16_t vector = uint16_t(Dos::MultiplexInterrupt * 4);
     if ((Machine::FarRead16(0, vector) | Machine::FarRead16(0, uint16_t(vector + 2))) == 0) return 0;
+    uint32_t mask = 0;
+    for (uint16_t drive = 0; drive < DriveLetters; ++drive)
+        if (Dos::IsCdromDrive(drive)) mask |= uint32_t(1) << drive;
+    if (mask != 0) return mask;
     uint16_t first = 0;
     const uint16_t count = Dos::CdromDrives(first);
     if (count == 0 || first >= DriveLetters || count > DriveLetters - first) return 0;
-    uint32_t mask = 0;
-    uint16_t found = 0;
-    for (uint16_t drive = first; drive < DriveLetters && found < count; ++drive) {
-        if (!Dos::IsCdromDrive(drive)) continue;
-        mask |= uint32_t(1) << drive;
-        ++found;
-    }
-    return mask;
+    return ((uint32_t(1) << count) - 1) << first;
 }
 
 uint32_t ServedDrivesOf(uint32_t cdroms, int16_t driveCode) {

@@ -29,8 +29,8 @@ void MissionScan();
 // the most names from the first that fit there (FileCount drops, to 0 even);
 // false when not even an index of no names fits.
 bool BuildNameIndex(uint16_t to);
-// The CD-ROM drives the CD-ROM extensions name (bit 0 A:), 0 when none is
-// known.
+// The CD-ROM drives the CD-ROM extensions name (bit 0 A:): those 150Bh
+// confirms, else those of a valid 1500h answer; 0 when neither names one.
 uint32_t FindCdromDrives();
 // The drives served (bit 0 A:): the CD-ROM drives `cdroms`, or when none is
 // known every drive but A: and B:; never the install drive `driveCode` names.

@@ -96,6 +96,12 @@ bool TakeWholeName(const TextDescriptor& result) {
 
 namespace {
 
+// The install cannot go on in the memory DOS gave.
+[[noreturn]] void NoMemory() {
+    PrintLine(LIT(MSG_NO_MEMORY));
+    ExitWith(EXIT_NO_MEMORY);
+}
+
 // "E:" for the drive code's letter.
 TextDescriptor& DriveText() { return ConcatText(CharText(DriveCode), LIT(":")); }
 
@@ -148,18 +154,15 @@ void MissionScan() {
     PrintCount(FileCount);
     PrintText(LIT(" found in "));
     PrintLine(SearchPattern);
-    if (StoreSize < InstallStore) {
-        PrintLine(LIT(MSG_NO_MEMORY));
-        ExitWith(EXIT_NO_MEMORY);
-    }
+    if (StoreSize < InstallStore) NoMemory();
 
     ServedDrives = ServedDrivesOf(cdroms, DriveCode);
     InstallDrives = DriveCode >= 'A' && DriveCode <= 'Z' ? uint32_t(1) << (DriveCode - 'A') : 0;
     const uint16_t found = FileCount;
 
     // The table for the names the store can hold: more files than that
-    // never take room from the names it keeps.
-    ReserveTable(NameTable, FittingNames);
+    // never take room from the names it keeps. The count left room for it.
+    if (!ReserveTable(NameTable, FittingNames)) NoMemory();
 
     // Fill pass. It stops at the first name the store cannot hold whole, so
     // that no empty or cut slot ever widens what gets redirected. A name
@@ -184,10 +187,7 @@ void MissionScan() {
     AssignText(FoundName, EmptyText());
 
     // Not one name kept: an install would serve nothing.
-    if (!BuildNameIndex(ResidentTextsOffset()) || FileCount == 0) {
-        PrintLine(LIT(MSG_NO_MEMORY));
-        ExitWith(EXIT_NO_MEMORY);
-    }
+    if (!BuildNameIndex(ResidentTextsOffset()) || FileCount == 0) NoMemory();
     if (FileCount < found) {
         PrintText(LIT("Warning -> only"));
         PrintCount(FileCount);

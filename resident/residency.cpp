@@ -105,10 +105,11 @@ namespace {
 
 // The copy of the environment DOS made for the run: nothing reads it once
 // the program is resident. Given back only when it is still the program's
-// own, and the PSP's word cleared so that nothing frees it twice.
+// own and not the program's block itself (a PSP:2Ch naming the PSP), and
+// the PSP's word cleared so that nothing frees it twice.
 void FreeEnvironment() {
     const uint16_t env = Machine::FarRead16(PspSegment, Dos::PspEnvironment);
-    if (env == 0 || Machine::FarRead16(uint16_t(env - 1), Dos::McbOwner) != PspSegment) return;
+    if (env == 0 || env == PspSegment || Machine::FarRead16(uint16_t(env - 1), Dos::McbOwner) != PspSegment) return;
     if (Dos::FreeBlock(env)) Machine::FarWrite16(PspSegment, Dos::PspEnvironment, 0);
 }
 

@@ -14,8 +14,9 @@ RESIDENT_EXTERN(uint16_t, KeptSize);
 // Gives back the program's copy of the environment, stores the signature,
 // copies the `length` kept bytes at `kept` (the name index) just past the
 // private stack, gives their block back if it is not the program's own,
-// opens the entry gate and asks DOS to keep the PSP up to their end. Should DOS refuse, the vector is put back, the signature
-// spoilt and the run ends with exit code 255.
+// opens the entry gate and asks DOS to keep the PSP up to their end.
+// Should DOS refuse, the vector is put back, the signature spoilt and the
+// run ends with exit code 255.
 [[noreturn]] void GoResident(const TextDescriptor& text, FarAddress kept, uint16_t length);
 
 // The data segment of the first resident copy whose stored signature

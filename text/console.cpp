@@ -11,11 +11,6 @@ void PrintLine(const TextDescriptor& text) {
     PrintText(LIT("\r\n"));
 }
 
-void PrintNumber(int16_t n) {
-    PrintText(NumberText(n));
-    PrintText(LIT(" "));
-}
-
 void PrintCount(uint16_t n) {
     PrintText(CountText(n));
     PrintText(LIT(" "));

@@ -5,5 +5,5 @@
 
 void PrintText(const TextDescriptor& text);
 void PrintLine(const TextDescriptor& text);
-void PrintNumber(int16_t n);
+void PrintNumber(int16_t n);  // host builds only (numbers_host.cpp)
 void PrintCount(uint16_t n);  // a count, 0 to 65,535, as PrintNumber prints

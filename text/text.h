@@ -90,7 +90,7 @@ TextDescriptor& TrimLeft(const TextDescriptor& text);
 TextDescriptor& TrimRight(const TextDescriptor& text);
 int16_t FindText(const TextDescriptor& text, const TextDescriptor& pattern);
 int16_t FirstCode(const TextDescriptor& text);
-TextDescriptor& NumberText(int16_t n);
+TextDescriptor& NumberText(int16_t n);  // host builds only (numbers_host.cpp)
 TextDescriptor& CountText(uint16_t n);  // as NumberText, for 0 to 65,535
 
 // FindText without releasing anything: the 1-based position of the leftmost

@@ -49,10 +49,6 @@ TextDescriptor& DigitsText(uint16_t magnitude, uint8_t sign) {
 
 }  // namespace
 
-TextDescriptor& NumberText(int16_t n) {
-    return DigitsText(n < 0 ? uint16_t(-int32_t(n)) : uint16_t(n), n < 0 ? '-' : ' ');
-}
-
 TextDescriptor& CountText(uint16_t n) { return DigitsText(n, ' '); }
 
 bool ReserveTable(TableRecord& record, uint16_t count) {

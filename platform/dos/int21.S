@@ -6,7 +6,9 @@
  * record's; the record itself is reached through SS, which stays ours.
  *
  * In: EAX the record's offset (a regparm call from compiled code).
- * Out: the record; DS = ES = SS; EBX, ESI, EDI, EBP as they were.
+ * Out: the record; DS = ES = SS; EBX, ESI, EDI, EBP as they were; DF
+ * clear, which compiled code assumes and a handler in the chain may have
+ * left set.
  * Calls: INT 21h or INT 2Fh. The carry flag says which up to the INT:
  * nothing in between changes it.
  */
@@ -57,4 +59,5 @@ Request:
         popl    %esi
         popl    %ebx
         popl    %ebp
+        cld
         retl

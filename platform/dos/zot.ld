@@ -4,9 +4,9 @@
  *         .res        resident: interrupt-time code, the SignatureArea
  *                     (paragraph-aligned), resident data, the 1,024-byte
  *                     stack area (the installer's, then the private stack)
- *         ResidentTexts  where the kept texts (the name table, its names and
- *                     the path block) are copied at the end of the installer
- *                     run; keep-resident keeps the PSP up to their end
+ *         ResidentTexts  where the kept bytes (the name index) are copied
+ *                     at the end of the installer run; keep-resident keeps
+ *                     the PSP up to their end
  *         .tr         transient: installer code, messages, help text
  *         .trbss      transient data
  *         TextStore   the installer's text store, as large as the memory

@@ -385,8 +385,8 @@ void Bench::HandleDos() {
   mem_[fl] = uint8_t((mem_[fl] & ~1) | (r.flags & 1));
 }
 
-// The multiplex answers leave FLAGS alone: the stub's IRET restores the
-// caller's.
+// The multiplex answers leave FLAGS alone (the stub's IRET restores the
+// caller's) but for DF, when the model's chain sets it.
 void Bench::HandleMultiplex() {
   DosArrival a = Arrival();
   Regs r = GetRegs();
@@ -396,6 +396,8 @@ void Bench::HandleMultiplex() {
   auto [lo, hi] = dos_->TakeDirtyRange();
   FlushCode(lo, hi);
   SetDosRegs(r);
+  const uint32_t fl = Linear(a.in.ss, uint16_t(a.in.sp() + 5));
+  mem_[fl] = uint8_t((mem_[fl] & ~0x04) | (r.flags >> 8 & 0x04));
 }
 
 void Bench::OnCode(uint64_t addr, uint32_t size) {

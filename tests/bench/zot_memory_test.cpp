@@ -86,13 +86,15 @@ INSTANTIATE_TEST_SUITE_P(Lengths, MemorySweep,
                          [](const ::testing::TestParamInfo<SweepCase>& info) { return std::string(info.param.name); });
 
 // The environment block as DOS made it (given back, PSP:2Ch cleared), none
-// at all (nothing freed), and one another program owns (left alone). The
-// program block is then the one block ZOT keeps, and /U gives it back.
+// at all (nothing freed), one another program owns (left alone), and a
+// PSP:2Ch naming the PSP itself, ZOT's own program block (left alone). The
+// program block is then the one block ZOT keeps, besides an environment
+// kept, and /U gives them back.
 using Environment = ZotTest;
 TEST_F(Environment, IsGivenBackBeforeGoingResidentWhileItIsZotsOwn) {
-  enum Env { kOwn, kNone, kOthers };
-  for (Env env : {kOwn, kNone, kOthers}) {
-    SCOPED_TRACE(env == kOwn ? "its own" : env == kNone ? "none" : "another's");
+  enum Env { kOwn, kNone, kOthers, kSelf };
+  for (Env env : {kOwn, kNone, kOthers, kSelf}) {
+    SCOPED_TRACE(env == kOwn ? "its own" : env == kNone ? "none" : env == kOthers ? "another's" : "the PSP");
     Bench b(DosConfig(5, 0));
     b.dos().AddFile("C:\\MISSION\\M01.QMF", "x");
     dosmodel::LoadOptions opt;
@@ -101,12 +103,14 @@ TEST_F(Environment, IsGivenBackBeforeGoingResidentWhileItIsZotsOwn) {
     const uint16_t psp = r.cs, envSeg = b.dos().Peek16(Linear(psp, 0x2C));
     if (env == kNone) b.dos().Poke16(Linear(psp, 0x2C), 0);
     if (env == kOthers) b.dos().Poke16(Linear(uint16_t(envSeg - 1), 1), b.dos().ShellPsp());
+    if (env == kSelf) b.dos().Poke16(Linear(psp, 0x2C), psp);
     RunResult res = b.Run(50'000'000);
     ASSERT_EQ(res.stop, Stop::Kept) << StopName(res.stop) << " " << res.error;
     EXPECT_EQ(res.code, 0);
 
     int frees = 0;
-    for (const dosmodel::CallRecord& c : b.dos().Calls()) frees += c.ax >> 8 == 0x49 && c.es == envSeg;
+    for (const dosmodel::CallRecord& c : b.dos().Calls())
+      frees += c.ax >> 8 == 0x49 && (c.es == envSeg || c.es == psp);
     const uint16_t envOwner = b.dos().ReadMcb(uint16_t(envSeg - 1)).owner;
     int zotBlocks = 0;
     for (const dosmodel::Mcb& m : b.dos().FullChain()) zotBlocks += m.owner == psp;
@@ -116,9 +120,11 @@ TEST_F(Environment, IsGivenBackBeforeGoingResidentWhileItIsZotsOwn) {
       EXPECT_EQ(b.dos().Peek16(Linear(psp, 0x2C)), 0) << "nothing frees it twice";
     } else {
       EXPECT_EQ(frees, 0);
-      EXPECT_EQ(envOwner, env == kNone ? psp : b.dos().ShellPsp());
+      EXPECT_EQ(envOwner, env == kOthers ? b.dos().ShellPsp() : psp);
     }
-    EXPECT_EQ(zotBlocks, env == kNone ? 2 : 1) << "the program block alone, besides an environment kept";
+    if (env == kSelf) EXPECT_EQ(b.dos().Peek16(Linear(psp, 0x2C)), psp);
+    EXPECT_EQ(zotBlocks, env == kNone || env == kSelf ? 2 : 1)
+        << "the program block alone, besides an environment kept";
 
     b.ClearObservations();
     b.dos().ClearObservations();

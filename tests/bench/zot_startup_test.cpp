@@ -158,6 +158,8 @@ TEST_F(ZotStartup, TheStoreIsWhatTheBlockLeaves) {
     SCOPED_TRACE(testing::Message() << "block of " << c.block << " paragraphs");
     Config cfg;
     cfg.dos.topOfMemory = zotrig::TopOfMemoryFor(image, c.block);
+    cfg.dos.cdromExtensions = true;  // a CD at E:: no fall-back warning
+    cfg.dos.cdromDrives = {4};
     Bench b(cfg);
     for (int i = 1; i <= 1000; ++i) {
       char name[16];

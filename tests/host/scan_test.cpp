@@ -28,21 +28,22 @@ protected:
         HostTest::SetUp();
         Boot();
     }
-    // A fresh DOS on a fresh machine, with the program as start-up leaves it:
-    // by default the CD-ROM extensions name one CD, E:.
-    static dosmodel::Config WithCd() {
+    // A CD at E: (the CD-ROM extensions name it), so that the scan prints
+    // no fall-back warning.
+    static dosmodel::Config CdAtE() {
         dosmodel::Config config;
         config.cdromExtensions = true;
         config.cdromDrives = {4};
         return config;
     }
-    void Boot(dosmodel::Config config = WithCd(), uint16_t store = zt::TestStoreSize) {
+    // A fresh DOS on a fresh machine, with the program as start-up leaves it.
+    void Boot(dosmodel::Config config = CdAtE(), uint16_t store = zt::TestStoreSize) {
         dos.reset();
         dos = std::make_unique<ModelDos>(config);
         InitTextStore(store);
         SetPeekSegment();
         PspSegment = Host::ProgramSegment;
-        DosVersion = 5;
+        DosVersion = uint16_t(config.versionMajor | config.versionMinor << 8);
     }
     void AddFiles(const std::string& dir, int count) {
         for (int i = 0; i < count; ++i) (*dos)->AddFile(dir + "\\" + LongName(i), "x");
@@ -176,10 +177,13 @@ TEST_F(ScanTest, FallsBackToClassic) {
 }
 
 // The drives served, as the scan asks the DOS model's CD-ROM extensions
-// through the adapter's INT 2Fh: the CD drives less the install drive, else
-// all but A:, B: and the install drive; not asked without a vector or
-// before DOS 3.
+// through the adapter's INT 2Fh (150Bh for each of A: to Z:, then 1500h
+// when none is a CD): the CD drives less the install drive, else all but
+// A:, B: and the install drive; not asked without a vector or before DOS 3.
 TEST_F(ScanTest, ServesTheDrivesTheModelsExtensionsName) {
+    const std::vector<uint16_t> every(26, 0x150B);
+    std::vector<uint16_t> everyThen1500 = every;
+    everyThen1500.push_back(0x1500);
     struct Case {
         const char* name;
         bool extensions;
@@ -188,12 +192,12 @@ TEST_F(ScanTest, ServesTheDrivesTheModelsExtensionsName) {
         uint8_t major = 5;
         bool vector = true;
         std::string served = "DEFGHIJKLMNOPQRSTUVWXYZ";
-        std::vector<uint16_t> asked = {0x1500};
+        std::vector<uint16_t> asked;
     } cases[] = {
-        {"bare IRET", false, {4}},
-        {"no CD", true, {}},
-        {"E:", true, {4}, "C", 5, true, "E", {0x1500, 0x150B}},
-        {"E: and F:, on E:", true, {4, 5}, "E", 5, true, "F", {0x1500, 0x150B, 0x150B}},
+        {"bare IRET", false, {4}, "C", 5, true, "DEFGHIJKLMNOPQRSTUVWXYZ", everyThen1500},
+        {"no CD", true, {}, "C", 5, true, "DEFGHIJKLMNOPQRSTUVWXYZ", everyThen1500},
+        {"E:", true, {4}, "C", 5, true, "E", every},
+        {"E: and F:, on E:", true, {4, 5}, "E", 5, true, "F", every},
         {"vector 0000:0000", true, {4}, "C", 5, false, "DEFGHIJKLMNOPQRSTUVWXYZ", {}},
         {"DOS 2.11", true, {4}, "C", 2, true, "DEFGHIJKLMNOPQRSTUVWXYZ", {}},
     };
@@ -215,6 +219,9 @@ TEST_F(ScanTest, ServesTheDrivesTheModelsExtensionsName) {
         std::vector<uint16_t> asked;
         for (const dosmodel::MultiplexRecord& m : (*dos)->MultiplexCalls()) asked.push_back(m.ax);
         EXPECT_EQ(asked, c.asked);
+        // The fall-back, and only it, is said.
+        const bool fallBack = c.served.size() == 23;
+        EXPECT_EQ(Output().find("Warning -> no CD-ROM drive found") != std::string::npos, fallBack) << Output();
     }
 }
 
@@ -263,7 +270,7 @@ TEST_F(ScanTest, ArgumentSelectsTheDrive) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("argument '" + c.argument + "'");
-        dosmodel::Config config = WithCd();
+        dosmodel::Config config = CdAtE();
         config.currentDrive = 3;  // D:
         Boot(config);
         dos->leadingColonIsCurrentDrive = c.colonIsCurrentDrive;
@@ -327,7 +334,7 @@ TEST_F(ScanTest, KeepsEveryNameTheStoreHolds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.names << (c.shortNames ? " short" : " long") << " names, store "
                                         << c.store);
-        Boot(WithCd(), c.store);
+        Boot(CdAtE(), c.store);
         std::vector<std::string> names;
         for (int i = 0; i < c.names; ++i) names.push_back(c.shortNames ? ShortName(i) : LongName(i));
         for (const std::string& n : names) (*dos)->AddFile("C:\\MISSION\\" + n, "x");

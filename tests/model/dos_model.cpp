@@ -635,14 +635,20 @@ Outcome DosModel::Int21(Regs& r) {
 
 bool DosModel::Int2F(Regs& r) {
   MultiplexRecord rec{r.ax(), r.bx(), r.cx(), r.es, 0, 0, 0, false};
-  if (cfg_.cdromExtensions) {
+  if (r.ah() == 0x15 && cfg_.leavesDirection) r.flags |= 0x0400;
+  if (r.ax() == 0x1500 && cfg_.otherAnswers1500) {
+    r.set_ax(0xFFFF);
+    rec.answered = true;
+  } else if (r.ax() == 0x150B && cfg_.drops150B) {
+    // not passed on: as a bare IRET
+  } else if (cfg_.cdromExtensions) {
     std::vector<uint8_t> cds = cfg_.cdromDrives;
     std::sort(cds.begin(), cds.end());
     cds.erase(std::unique(cds.begin(), cds.end()), cds.end());
     switch (r.ax()) {
       case 0x1500:
         r.set_bx(uint16_t(cds.size()));
-        if (!cds.empty()) r.set_cx(cds.front());
+        if (!cds.empty()) r.set_cx(uint16_t(cds.front() + cfg_.firstLetterPast));
         rec.answered = true;
         break;
       case 0x150B:

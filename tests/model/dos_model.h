@@ -88,6 +88,12 @@ struct Config {
   // is a bare IRET like every other vector of the DOS segment.
   bool cdromExtensions = false;
   std::vector<uint8_t> cdromDrives;  // 0 = A:; any order, 150Dh lists them ascending
+  // What else the INT 2Fh chain does with the CD-ROM calls (AH=15h), as
+  // real systems have it:
+  bool otherAnswers1500 = false;  // another program answers 1500h first: AX=FFFFh, BX as it came
+  bool drops150B = false;         // 150Bh never answered (registers as they came)
+  uint8_t firstLetterPast = 0;    // 1500h's CX that many letters past the first CD
+  bool leavesDirection = false;   // AH=15h calls come back with DF set
 };
 
 struct LoadOptions {
@@ -163,7 +169,8 @@ class DosModel {
   // there are none), 150Bh (CX a drive: AX nonzero for a CD-ROM drive, else
   // 0; BX ADADh either way) and 150Dh (a byte a drive at ES:BX). Anything
   // else, or without the extensions, leaves the registers as they came.
-  // True when it answered.
+  // The chain's other handlers (Config::otherAnswers1500, ...) come first.
+  // True when it answered. DF of r.flags is the one the chain returns.
   bool Int2F(Regs& r);
   // Termination paths that do not come through INT 21h (INT 20h, INT 27h,
   // a host test ending a process). They are not logged as calls.

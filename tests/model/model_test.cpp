@@ -379,3 +379,50 @@ TEST(MultiplexModel, CdromExtensionsAnswerOnlyWhenPresent) {
     EXPECT_TRUE(dos.MultiplexCalls().empty());
   }
 }
+
+// The chain's other handlers on AH=15h, ahead of the extensions (CDs at D:
+// and G:): another program's 1500h answer, 150Bh never answered, 1500h's
+// first letter past the CD, DF left set; other calls keep DF as it came.
+TEST(MultiplexModel, TheChainAnswersAsOtherProgramsDo) {
+  std::vector<uint8_t> mem(kMemSize);
+  struct Case {
+    const char* name;
+    bool other1500, drop150B;
+    uint8_t past;
+    bool direction;
+    uint16_t ax1500, bx1500, cx1500;  // 1500h's answer, asked with BX 0, CX 7777h
+    bool signature150B;               // 150Bh for G:: AX nonzero and BX ADADh
+  } cases[] = {{"other program's 1500h", true, false, 0, false, 0xFFFF, 0, 0x7777, true},
+               {"150Bh dropped", false, true, 0, false, 0x1500, 2, 3, false},
+               {"first letter past", false, false, 2, false, 0x1500, 2, 5, true},
+               {"DF left set", false, false, 0, true, 0x1500, 2, 3, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Config cfg;
+    cfg.cdromExtensions = true;
+    cfg.cdromDrives = {6, 3};
+    cfg.otherAnswers1500 = c.other1500;
+    cfg.drops150B = c.drop150B;
+    cfg.firstLetterPast = c.past;
+    cfg.leavesDirection = c.direction;
+    DosModel dos(mem.data(), cfg);
+    Regs r;
+    r.set_ax(0x1500);
+    r.set_cx(0x7777);
+    dos.Int2F(r);
+    EXPECT_EQ(r.ax(), c.ax1500);
+    EXPECT_EQ(r.bx(), c.bx1500);
+    EXPECT_EQ(r.cx(), c.cx1500);
+    EXPECT_EQ((r.flags & 0x400) != 0, c.direction);
+    r = Regs{};
+    r.set_ax(0x150B);
+    r.set_cx(6);
+    dos.Int2F(r);
+    EXPECT_EQ(r.ax() != 0 && r.bx() == kCdromSignature, c.signature150B);
+    if (c.drop150B) EXPECT_EQ(r.ax(), 0x150B);
+    r = Regs{};
+    r.set_ax(0x1100);
+    dos.Int2F(r);
+    EXPECT_EQ(r.flags & 0x400, 0) << "DF set on a call that is not AH=15h";
+  }
+}
