@@ -4,6 +4,7 @@
 #include "installer/installer.h"
 #include "installer/messages.h"
 #include "installer/startup.h"
+#include "redirector/redirect.h"
 #include "resident/hookblock.h"
 #include "resident/residency.h"
 #include "text/console.h"
@@ -77,6 +78,7 @@ void InstallationControl() {
     }
 
     MissionScan();
+    ClearGuard();
 
     Hook.InterruptNumber = 0x21;
     HookInterrupt(Hook);

@@ -154,6 +154,7 @@ void MissionScan() {
     }
 
     ServedDrives = ServedDrivesOf(cdroms, DriveCode);
+    InstallDrives = DriveCode >= 'A' && DriveCode <= 'Z' ? uint32_t(1) << (DriveCode - 'A') : 0;
     const uint16_t found = FileCount;
 
     // The table for the names the store can hold: more files than that

@@ -36,6 +36,10 @@ uint16_t DataSegment();
 // One INT 21h request. The exit requests end the core's run by throwing
 // Host::ProgramExit.
 void Int21(Registers& r);
+// INT 21h 60h at interrupt time: the canonical form of the path at
+// segment:offset into the 128 bytes at `to` in the program's segment;
+// false when DOS refuses.
+bool CanonicalPath(uint16_t segment, uint16_t offset, uint16_t to);
 // One INT 2Fh (multiplex) request. Without a handler it comes back as a bare
 // IRET leaves it: every register unchanged.
 void Int2F(Registers& r);

@@ -41,6 +41,7 @@ constexpr Host::Zone ZoneOf(const char* kind) {  // ".bss.res" or ".bss.tr"
 #define RESIDENT_EXTERN(type, name) extern type& name
 #define TRANSIENT_EXTERN(type, name) extern type& name
 #define RESIDENT_CODE
+#define RESIDENT_CONST
 #define ALWAYS_INLINE inline
 
 inline uint16_t SegOffset(const void* p) {
@@ -57,6 +58,8 @@ inline uint8_t* SegPointer(uint16_t offset) { return Host::SegmentBase() + offse
 // Code that runs at interrupt time, kept resident. Everything else is
 // transient; the link fails if resident code refers to transient code or data.
 #define RESIDENT_CODE __attribute__((section(".res.text")))
+// Constant data interrupt-time code reads, kept resident.
+#define RESIDENT_CONST __attribute__((section(".res.rodata")))
 #define ALWAYS_INLINE inline __attribute__((always_inline))
 
 ALWAYS_INLINE uint16_t SegOffset(const void* p) { return uint16_t(uintptr_t(p)); }

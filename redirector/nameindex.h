@@ -124,10 +124,10 @@ inline uint32_t NameHash(const uint8_t* padded, uint16_t width, uint32_t seed) {
     return h;
 }
 
-// Whether the path at PeekSegment:offset has the served form and names a
-// kept name: the resident search (redirector/servedpath.S). Reads the
-// path no further than its 0 byte.
-extern "C" bool IsServedPath(uint16_t offset);
+// Whether the path at PeekSegment:offset has the served form on one of
+// `drives` (bit 0 for A:) and names a kept name: the resident search
+// (redirector/servedpath.S). Reads the path no further than its 0 byte.
+extern "C" bool IsServedPath(uint16_t offset, uint32_t drives);
 #endif
 
 #endif

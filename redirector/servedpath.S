@@ -1,14 +1,15 @@
-/* IsServedPath: whether the open's path has the served form, on a drive
- * served, and ends in a kept name (see redirector/nameindex.h for the form,
- * the drives, the index and why).
- * Resident; called from compiled code (regparm(3), calll/retl) on the
- * private stack, DS = ES = SS, DF clear.
+/* IsServedPath: whether a path has the served form, on one of the given
+ * drives, and ends in a kept name (see redirector/nameindex.h for the
+ * form, the drives, the index and why).
+ * Resident; called from redirector/request.S (calll/retl) on the private
+ * stack, DS = ES = SS, DF clear.
  *
- * In:  AX the path's offset in PeekSegment.
- * Out: AL 1 when the path is served, else 0. Every other register, all 32
- *      bits, as it came (PUSHAL, POPAL); FS is PeekSegment (the gate saves
- *      the caller's). CapturedName holds the last part, upper-cased, when
- *      the path had the served directory of a drive served.
+ * In:  FS:SI the path; EDX the drives, bit 0 A: (ServedDrives for an
+ *      open, the install drive for the copy guard).
+ * Out: CF set when the path is served, else clear. Every register, all 32
+ *      bits, as it came (PUSHAL, POPAL), and FS. CapturedName holds the
+ *      last part, upper-cased, when the path had the served directory on
+ *      one of the drives.
  *
  * The caller's bytes are read with 16-bit offsets, so that they wrap inside
  * its segment as its own addressing would, and no further than the path's
@@ -21,15 +22,13 @@
         .globl  IsServedPath
 IsServedPath:
         pushal
-        movw    %ax, %si
-        movw    PeekSegment, %fs
         lodsb   %fs:(%si), %al          /* the drive letter */
         andb    $0xDF, %al
         subb    $'A', %al
         cmpb    $DRIVE_LETTERS, %al
         jae     Miss
         movzbl  %al, %eax
-        btl     %eax, ServedDrives      /* a drive served? */
+        btl     %eax, %edx              /* one of the drives? */
         jnc     Miss
 
         /* ":\MISSION\" at string speed; a byte that differs may still be
@@ -128,8 +127,8 @@ Cand:   cmpw    %dx, %ax
         jmp     Cand
 
 Hit:    popal
-        movb    $1, %al
+        stc
         retl
 Miss:   popal
-        movb    $0, %al
+        clc
         retl

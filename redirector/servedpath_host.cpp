@@ -10,12 +10,12 @@
 
 namespace {
 
-// The letter of a drive served and ServedForm at `offset`; the offset of
+// The letter of one of `drives` and ServedForm at `offset`; the offset of
 // the last part, or -1.
-int32_t AfterForm(uint16_t offset) {
+int32_t AfterForm(uint16_t offset, uint32_t drives) {
     const uint8_t letter = uint8_t(PeekByte(offset) & 0xDF);
     if (letter < 'A' || letter > 'Z') return -1;
-    if ((ServedDrives >> (letter - 'A') & 1) == 0) return -1;
+    if ((drives >> (letter - 'A') & 1) == 0) return -1;
     for (uint16_t i = 0; i < ServedFormLength; ++i) {
         const uint8_t b = uint8_t(PeekByte(uint16_t(offset + 1 + i)));
         const uint8_t f = ServedForm[i];
@@ -38,8 +38,8 @@ bool InBucket(const KeptGroup& g, uint16_t group, uint16_t bucket) {
 
 }  // namespace
 
-extern "C" bool IsServedPath(uint16_t offset) {
-    const int32_t part = AfterForm(offset);
+extern "C" bool IsServedPath(uint16_t offset, uint32_t drives) {
+    const int32_t part = AfterForm(offset, drives);
     if (part < 0) return false;
     uint16_t length = 0;
     while (length <= LongestServedName && PeekByte(uint16_t(part + length)) != 0) ++length;

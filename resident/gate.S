@@ -24,7 +24,29 @@
  * In: nothing. Out: never returns; the previous handler IRETs to the caller.
  * Calls: INT 21/51 (current process; not under DOS 2), RedirectOpenRequest.
  */
+#include "redirector/redirect.h"
 #include "resident/hookblock.h"
+
+        /* Off the private stack and back on the caller's, SS:SP at the
+         * interrupt frame, with every register but AX, DS and the flags
+         * the caller's again; interrupts disabled. */
+        .macro  Restore
+        popw    %fs
+        popl    %edx
+        popl    %ecx
+        popl    %eax
+        cli
+        movw    Hook+HB_SAVED_SS, %ss
+        movl    SavedCallerEsp, %esp    /* SS:SP -> IP, CS, FLAGS */
+        movw    $0, StackOwner
+        movw    Hook+HB_BX, %bx
+        movw    Hook+HB_CX, %cx
+        movw    Hook+HB_DX, %dx
+        movw    Hook+HB_DI, %di
+        movw    Hook+HB_BP, %bp
+        movw    Hook+HB_SI, %si
+        movw    Hook+HB_ES, %es
+        .endm
 
         .code16
         .section .res.text, "ax"
@@ -79,29 +101,20 @@ Capture:
         je      Dos2
         movb    $0x51, %ah              /* passes our own gate: Busy is set */
         int     $0x21
+        cld                             /* whatever the handlers left */
         movw    %bx, ResidentMark
-Redirect:
-        movzwl  Hook+HB_DS, %eax
-        movzwl  Hook+HB_DX, %edx
-        movzwl  Hook+HB_AX, %ecx
+Watch:  movzbl  Hook+HB_AX+1, %eax      /* the function */
+        cmpb    $WATCHED_LAST, %al
+        ja      Chain
+        btl     %eax, WatchedFunctions
+        jnc     Chain
+        movw    $Hook, %bx              /* the caller's registers */
+        movw    ResidentMark, %bp       /* the current process */
         calll   RedirectOpenRequest
+        jc      Refuse
 
         /* ChainToPrevious. */
-        popw    %fs
-        popl    %edx
-        popl    %ecx
-        popl    %eax
-        cli
-        movw    Hook+HB_SAVED_SS, %ss
-        movl    SavedCallerEsp, %esp    /* SS:SP -> IP, CS, FLAGS */
-        movw    $0, StackOwner
-        movw    Hook+HB_BX, %bx
-        movw    Hook+HB_CX, %cx
-        movw    Hook+HB_DX, %dx
-        movw    Hook+HB_DI, %di
-        movw    Hook+HB_BP, %bp
-        movw    Hook+HB_SI, %si
-        movw    Hook+HB_ES, %es
+Chain:  Restore
         movw    Hook+HB_FLAGS, %ax
         andw    $0xFCFF, %ax            /* as the processor delivers it: IF, TF clear */
         pushw   %ax
@@ -111,8 +124,20 @@ Redirect:
         movw    Hook+HB_DS, %ds
         ljmp    *%cs:Hook+HB_PREVIOUS_OFFSET
 
+        /* The refusal: answered here, as DOS answers an error. The caller
+         * gets its registers back but AX = 5 (access denied), and its own
+         * flags with the carry set, from its interrupt frame. */
+Refuse: Restore
+        movw    %sp, %bp
+        orb     $1, 4(%bp)              /* CF in the frame's FLAGS */
+        movw    Hook+HB_BP, %bp
+        movw    $5, %ax
+        movw    $0, Hook+HB_BUSY
+        movw    Hook+HB_DS, %ds
+        iret
+
 Dos2:   movw    $0xFFFF, ResidentMark
-        jmp     Redirect
+        jmp     Watch
 
         .section .bss.res.SavedCallerEsp, "aw", @nobits
         .balign 4

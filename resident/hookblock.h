@@ -30,6 +30,7 @@
 #include <stddef.h>
 #include <stdint.h>
 #include "platform/segment.h"
+#include "redirector/redirect.h"
 
 struct HookBlock {
     uint16_t AX, BX, CX, DX, BP, SI, DI;
@@ -50,6 +51,10 @@ static_assert(offsetof(HookBlock, Busy) == HB_BUSY, "HookBlock layout");
 static_assert(offsetof(HookBlock, PreviousOffset) == HB_PREVIOUS_OFFSET, "HookBlock layout");
 static_assert(offsetof(HookBlock, EntrySegment) == HB_ENTRY_SEGMENT, "HookBlock layout");
 static_assert(offsetof(HookBlock, InterruptNumber) == HB_INTERRUPT_NUMBER, "HookBlock layout");
+// The redirection reads the captured registers through the HookBlock.
+static_assert(offsetof(CapturedRegisters, SI) == HB_SI && offsetof(CapturedRegisters, DS) == HB_DS &&
+                  sizeof(CapturedRegisters) == HB_DS + 2,
+              "CapturedRegisters is the HookBlock's start");
 
 RESIDENT_EXTERN(HookBlock, Hook);          // the INT 21h hook
 RESIDENT_EXTERN(uint16_t, ResidentMark);   // 0 until the image is resident

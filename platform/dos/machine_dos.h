@@ -56,6 +56,20 @@ ALWAYS_INLINE uint16_t LatchedTimerCount(uint8_t latch, uint16_t port) {
 ALWAYS_INLINE void IoDelay() { asm volatile("jmp 1f\n1:\tjmp 2f\n2:"); }
 ALWAYS_INLINE void DisableInterrupts() { asm volatile("cli" ::: "memory"); }
 ALWAYS_INLINE void EnableInterrupts() { asm volatile("sti" ::: "memory"); }
+// INT 21h 60h at interrupt time: the canonical form of the path at
+// segment:offset (drive, upper case, '.' and '..' resolved, from the
+// current directory) into the 128 bytes at `to` in the program's segment;
+// false when DOS refuses. DF is cleared after the request, whatever the
+// handlers left.
+ALWAYS_INLINE bool CanonicalPath(uint16_t segment, uint16_t offset, uint16_t to) {
+    bool refused;
+    uint32_t ax = 0x6000, si = offset, di = to;
+    asm volatile("pushw %%ds\n\tmovw %w4, %%ds\n\tint $0x21\n\tpopw %%ds\n\tcld"
+                 : "=@ccc"(refused), "+a"(ax), "+S"(si), "+D"(di)
+                 : "r"(segment)
+                 : "memory", "cc");
+    return !refused;
+}
 extern "C" void ZotInt21(Registers& r);  // platform/dos/int21.S
 extern "C" void ZotInt2F(Registers& r);
 ALWAYS_INLINE void Int21(Registers& r) { ZotInt21(r); }

@@ -77,6 +77,11 @@ SECTIONS
     /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) }
 }
 
+/* The copy guard's records and the answer of its path request, in the
+ * PSP's FCB and command-tail area (redirector/redirect.cpp). */
+PspGuard = 0x5C;
+PathAnswer = 0x80;
+
 /* What a run needs at least: its image and a store of 512 bytes, enough for
  * a removal, the help and a second ZOT C. An install asks for more later
  * (installer/scan.cpp). */

@@ -93,6 +93,16 @@ void Int21(Registers& r) {
     if (Host::g_int21) Host::g_int21(r);
     if (ax >> 8 == 0x4C || (ax >> 8 == 0x31 && !r.carry)) throw Host::ProgramExit{uint8_t(ax)};
 }
+bool CanonicalPath(uint16_t segment, uint16_t offset, uint16_t to) {
+    Registers r{};
+    r.ax = 0x6000;
+    r.si = offset;
+    r.di = to;
+    r.ds = segment;
+    r.es = DataSegment();
+    Int21(r);
+    return !r.carry;
+}
 void Int2F(Registers& r) {
     if (Host::g_int2f) Host::g_int2f(r);
 }

@@ -74,7 +74,7 @@ TEST_P(OpenRequestTest, RewritesOnlyTheServedFormOfAKeptName) {
     const uint8_t first = PathByte(c.offset);
     SetPeekSegment(0x1234);
 
-    RedirectOpenRequest(CallerSegment, c.offset, c.ax);
+    Request(c.ax, CallerSegment, c.offset);
 
     EXPECT_EQ(PeekSegment, Host::ProgramSegment);
     if (c.redirected) {
@@ -196,10 +196,10 @@ TEST_F(RedirectTest, ServesTheDirectoryTheScanListed) {
     ASSERT_TRUE(KeepNames(kOne, 1, 'E', 0, ":\\CLASSIC\\"));
     writes.clear();
     PlacePath(0x0200, "D:\\MISSION\\M01.QMF");
-    RedirectOpenRequest(CallerSegment, 0x0200, 0x3D00);
+    Request(0x3D00, CallerSegment, 0x0200);
     EXPECT_TRUE(writes.empty());
     PlacePath(0x0200, "d:\\classic/m01.qmf");
-    RedirectOpenRequest(CallerSegment, 0x0200, 0x3D00);
+    Request(0x3D00, CallerSegment, 0x0200);
     EXPECT_EQ(writes, (std::vector<FarWrite>{{CallerSegment, 0x0200, 'E'}}));
 }
 
@@ -217,11 +217,11 @@ TEST_F(RedirectTest, EveryKeptNameIsServed) {
         SCOPED_TRACE(n);
         writes.clear();
         PlacePath(0x0200, "D:\\MISSION\\" + n);
-        RedirectOpenRequest(CallerSegment, 0x0200, 0x3D00);
+        Request(0x3D00, CallerSegment, 0x0200);
         EXPECT_EQ(writes.size(), 1u);
         writes.clear();
         PlacePath(0x0200, "D:\\MISSION\\" + n + "0");
-        RedirectOpenRequest(CallerSegment, 0x0200, 0x3D00);
+        Request(0x3D00, CallerSegment, 0x0200);
         EXPECT_TRUE(writes.empty());
     }
 }
@@ -234,7 +234,7 @@ TEST_F(RedirectTest, OtherFunctionsAreNotExamined) {
         PlacePath(0x0200, kPath);
         SetPeekSegment(0x1234);
         std::vector<uint8_t> before(Host::Memory(), Host::Memory() + Host::MemorySize);
-        RedirectOpenRequest(CallerSegment, 0x0200, ax);
+        Request(ax, CallerSegment, 0x0200);
         EXPECT_TRUE(std::equal(before.begin(), before.end(), Host::Memory())) << "nothing changes";
         EXPECT_EQ(PeekSegment, 0x1234);
         EXPECT_TRUE(writes.empty());
@@ -246,9 +246,9 @@ TEST_F(RedirectTest, EachRequestIsDecidedAfresh) {
     Keep({"M01.QMF"}, 1, 'E');
     for (int round = 0; round < 3; ++round) {
         PlacePath(0x0200, kPath);
-        RedirectOpenRequest(CallerSegment, 0x0200, 0x3D00);
+        Request(0x3D00, CallerSegment, 0x0200);
         PlacePath(0x0400, "C:\\MISSION\\OTHER.TXT");
-        RedirectOpenRequest(CallerSegment, 0x0400, 0x3D00);
+        Request(0x3D00, CallerSegment, 0x0400);
     }
     EXPECT_EQ(writes.size(), 3u);
     EXPECT_EQ(pit.TonesStarted(), 3);
@@ -267,7 +267,7 @@ TEST_F(RedirectTest, WritesNothingButTheCapturedName) {
             SCOPED_TRACE(testing::Message() << path << " at " << offset);
             PlacePath(offset, path);
             std::vector<uint8_t> before(Host::Memory(), Host::Memory() + Host::MemorySize);
-            RedirectOpenRequest(CallerSegment, offset, 0x3D00);
+            Request(0x3D00, CallerSegment, offset);
             const uint32_t name = uint32_t(Host::ProgramSegment) * 16 + SegOffset(CapturedName);
             const uint32_t first = uint32_t(CallerSegment) * 16 + offset;
             for (uint32_t i = 0; i < Host::MemorySize; ++i) {

@@ -104,11 +104,23 @@ bool KeepNames(const std::vector<std::string>& names, uint16_t count, int16_t dr
     FileCount = count;
     DriveCode = drive;
     ServedDrives = served != 0 ? served : FindServedDrives(drive);
+    InstallDrives = drive >= 'A' && drive <= 'Z' ? uint32_t(1) << (drive - 'A') : 0;
+    ClearGuard();
     RecordServedForm(LiteralText(form, uint16_t(strlen(form))));
     if (to == 0) to = uint16_t((StoreStart() + StoreSize + 15) & ~15u);
     const ::testing::AssertionResult built = BuildIndexAt(to);
     EXPECT_TRUE(built);
     return built;
+}
+
+bool Request(uint16_t ax, uint16_t ds, uint16_t dx, uint16_t process, uint16_t bx, uint16_t si) {
+    CapturedRegisters r{};
+    r.AX = ax;
+    r.BX = bx;
+    r.DX = dx;
+    r.SI = si;
+    r.DS = ds;
+    return RedirectOpenRequest(r, process);
 }
 
 ::testing::AssertionResult BuildIndexAt(uint16_t to) {

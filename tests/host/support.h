@@ -56,6 +56,11 @@ void LeaveFree(TextDescriptor& pad, uint16_t free);
 // failure, when something did not fit.
 bool KeepNames(const std::vector<std::string>& names, uint16_t count, int16_t drive, uint16_t to = 0,
                const char* form = ":\\MISSION\\", uint32_t served = 0);
+// One captured request as the interrupt gate hands it on (function AX,
+// path at DS:DX, or DS:SI for 6Ch), from `process`; true when it was
+// refused.
+bool Request(uint16_t ax, uint16_t ds, uint16_t dx, uint16_t process = 0x0600, uint16_t bx = 0,
+             uint16_t si = 0);
 // The index of NameTable's names 1 to FileCount built, DOS's part played by
 // a handler that gives one block, and copied to `to`.
 ::testing::AssertionResult BuildIndexAt(uint16_t to);

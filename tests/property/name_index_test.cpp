@@ -178,7 +178,7 @@ public:
         ports_.last61 = 0;
         SetPeekSegment(ElsewhereSegment);
 
-        RedirectOpenRequest(CallerSegment, offset, ax);
+        zt::Request(ax, CallerSegment, offset);
 
         const bool open = ax >> 8 == OpenFunction;
         const uint16_t peek = open ? Host::ProgramSegment : ElsewhereSegment;
