@@ -175,7 +175,8 @@ TEST_P(ZotGuard, CopiesFromTheCdsMissionOntoCMissionLoseNothing) {
   const auto lines = dosbox::lines_of(r.step(game).out);
   ASSERT_EQ(lines.size(), names.size() + 5) << r.describe();
   for (size_t i = 0; i < names.size(); ++i)
-    EXPECT_EQ(lines[i], "C:\\MISSION\\" + names[i] + " " + after.at("MISSION\\" + names[i])) << "served after the copies";
+    EXPECT_EQ(lines[i], "C:\\MISSION\\" + names[i] + " " + after.at("MISSION\\" + names[i]))
+        << "served after the copies";
   EXPECT_EQ(lines[names.size() + 3], "REGS=OK");
   expect_beep(r, game + 1);
   expect_beep(r, game + 2);
