@@ -23,19 +23,20 @@ void Take(uint16_t& by, uint8_t* name, uint16_t process) {
     for (uint16_t i = 0; i < LongestServedName; ++i) name[i] = CapturedName[i];
 }
 
-// The path at segment:offset, tested on `drives` as IsServedPath does.
+// The path at segment:offset, tested on `drives` as IsServedPath does. The
+// assembly reads the caller's bytes through FS: PeekSegment is left as it
+// was.
 bool Served(uint16_t segment, uint16_t offset, uint32_t drives) {
+    const uint16_t was = PeekSegment;
     SetPeekSegment(segment);
     const bool served = IsServedPath(offset, drives);
-    SetPeekSegment();
+    SetPeekSegment(was);
     return served;
 }
 
 bool Open(const CapturedRegisters& r, uint16_t process) {
     if (Served(r.DS, r.DX, ServedDrives) && !Holds(PspGuard.WrittenBy, PspGuard.Written, process)) {
-        SetPeekSegment(r.DS);
-        PokeByte(r.DX, DriveCode);
-        SetPeekSegment();
+        Machine::FarWrite8(r.DS, r.DX, uint8_t(DriveCode));
         Beep();
         Take(PspGuard.ReadBy, PspGuard.Read, process);
     }

@@ -16,12 +16,19 @@
  * saved, and the work runs on the private stack in the program's segment
  * with DS = ES = SS, ESP's upper half 0, DF clear and interrupts enabled.
  * The upper halves of EAX, ECX, EDX and FS are kept on the private stack;
- * EBX, ESI, EDI and EBP survive the compiled code, which saves them whole.
+ * EBX, ESI, EDI and EBP survive the redirection, which keeps them whole.
+ * Only the functions WatchedFunctions names go to RedirectOpenRequest;
+ * every other one is handed on at once.
+ *
  * The hand-over reloads every register from the HookBlock and jumps to the
  * previous handler with the caller's flags, interrupts and trap disabled, and
- * the caller's stack pointer back at the interrupt frame.
+ * the caller's stack pointer back at the interrupt frame. A request the
+ * copy guard refuses is answered here instead, as DOS answers an error:
+ * IRET with AX = 5 and the frame's flags with CF set, every other register
+ * the caller's.
  *
- * In: nothing. Out: never returns; the previous handler IRETs to the caller.
+ * In: nothing. Out: never returns; the previous handler, or the refusal's
+ * IRET, returns to the caller.
  * Calls: INT 21/51 (current process; not under DOS 2), RedirectOpenRequest.
  */
 #include "redirector/redirect.h"

@@ -252,10 +252,10 @@ int main(int argc, char** argv) {
     Row(what.c_str(), r.Kept() ? N(r.Bytes()) + " (" + N(r.Bytes() / 16) + " para)" : "not kept", target);
   };
   Rig four(kFourNames);
-  size("resident block, the 4 names, bytes", four, "<= 2272 (142 para)");
+  size("resident block, the 4 names, bytes", four, "<= 2560 (160 para)");
   size("resident block, 1 name of 12 characters, bytes", one, "");
   Rig twenty(20), hundred(100), five(500), thousand(1000);
-  size("resident block, 20 names of 12 characters, bytes", twenty, "<= 2560 (160 para)");
+  size("resident block, 20 names of 12 characters, bytes", twenty, "<= 2848 (178 para)");
   size("resident block, 100 names of 12 characters, bytes", hundred, "");
   size("resident block, 500 names of 12 characters, bytes", five, "");
   size("resident block, 1000 names of 12 characters, bytes", thousand, "");
@@ -273,7 +273,7 @@ int main(int argc, char** argv) {
       if (m.data() == four.z().env) envParas = m.size;
     }
     Row("blocks ZOT keeps for the 4 names, bytes in all", N(blocks) + ", " + N(paras * 16) + " (" + N(paras) + " para)",
-        "1, <= 2272 (142 para)");
+        "1, <= 2560 (160 para)");
     Row("  of them its environment's copy, bytes", N(envParas * 16) + " (" + N(envParas) + " para)", "0");
   }
 
@@ -293,9 +293,40 @@ int main(int argc, char** argv) {
   }
   {
     Measure m = Request(one.z(), 0x3000);
-    Row("captured AH=30h, total ZOT instructions", N(m.zot), "<= 81");
+    Row("captured AH=30h (not watched), total ZOT instructions", N(m.zot), "<= 81");
     Row("  in: INT 21h up to the nested INT 21h/51h", N(m.in), "");
     Row("  out: after 51h returns, up to the far jump", N(m.zot - m.in), "");
+  }
+  // The copy guard's routes, ZOT's instructions in all (INT 21h 60h's own
+  // work is DOS's): each request without a record, and after a served open
+  // of E:\MISSION\M01.QMF by the same program (a record of M01.QMF being
+  // read), or for the open after a create of C:\MISSION\M01.QMF.
+  {
+    struct Route {
+      const char* what;
+      uint16_t ax;
+      std::string path;
+      uint16_t before;  // 0: no record
+    };
+    const std::string own = "C:\\MISSION\\M01.QMF", cd = "E:\\MISSION\\M01.QMF";
+    const Route routes[] = {
+        {"close (3Eh)", 0x3E00, "", 0},
+        {"close (3Eh), a record", 0x3E00, "", 0x3D00},
+        {"exec (4Bh)", 0x4B00, "C:\\GAME.EXE", 0},
+        {"exec (4Bh), a record", 0x4B00, "C:\\GAME.EXE", 0x3D00},
+        {"create (3Ch) C:\\MISSION\\M01.QMF, recorded", 0x3C00, own, 0},
+        {"create (3Ch) C:\\MISSION\\M01.QMF, refused", 0x3C00, own, 0x3D00},
+        {"create (3Ch) C:\\MISSION\\NOTKEPT.QMF", 0x3C00, "C:\\MISSION\\NOTKEPT.QMF", 0},
+        {"open for writing (3D01h) C:\\MISSION\\M01.QMF, refused", 0x3D01, own, 0x3D00},
+        {"served open, C:'s file being written: passed", 0x3D00, cd, 0x3C00},
+    };
+    for (const Route& rt : routes) {
+      Rig r(kFourNames);
+      if (rt.before) Request(r.z(), rt.before, rt.before == 0x3C00 ? own : cd);
+      Measure m = Request(r.z(), rt.ax, rt.path);
+      const bool refused = m.cr.final.carry() && m.cr.final.ax() == 5 && m.cr.arrivals.back().function() != rt.ax >> 8;
+      Row(rt.what, N(m.zot) + (refused ? " (refused)" : ""), "");
+    }
   }
 
   // The tone: PIT clocks (one an instruction) from ZOT's speaker-on write
@@ -380,8 +411,8 @@ int main(int argc, char** argv) {
                 (unsigned long long)costliestLower.cost);
   }
   std::printf("\n");
-  Row("served open, upper case (costliest above)", N(worstServed), "<= 300");
-  Row("served open, lower case (costliest above)", N(worstLower), "<= 300");
+  Row("served open, upper case (costliest above)", N(worstServed), "<= 310");
+  Row("served open, lower case (costliest above)", N(worstLower), "<= 310");
   Row("78-byte junk", N(worstJunk), "<= 150");
   Row("E:\\MISSION\\NOTKEPT.QMF", N(worstNotKept), "<= 300");
   Row("the served form on a drive not served", N(worstNotServed), "<= 150");

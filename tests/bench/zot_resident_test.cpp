@@ -168,8 +168,9 @@ TEST_F(ZotResident, KeepIsTheFirstCaptureAndCurrentProcessPrecedesEach) {
   }
 }
 
-// A hardware interrupt taken inside a capture whose handler asks DOS for
-// its version: the gate lets it through untouched.
+// A hardware interrupt taken inside a capture (of a close, which the gate
+// hands on to the redirection) whose handler asks DOS for its version: the
+// gate lets it through untouched.
 TEST_F(ZotResident, RequestFromAnInterruptDuringACapturePasses) {
   Bench b;
   Zot z = Installed(b);
@@ -179,7 +180,7 @@ TEST_F(ZotResident, RequestFromAnInterruptDuringACapturePasses) {
   b.InjectAtAddress(z.seg, uint16_t(map.Offset("RedirectOpenRequest")), 0x60);
   Regs seeded;
   Bench::ClientRun cr = z.Request([&](Regs& r) {
-    Seed(r, 0x3000, true);
+    Seed(r, 0x3E00, true);
     r.set_bx(0x4321);
     seeded = r;
   });
@@ -262,6 +263,151 @@ TEST_F(ZotResident, OpenOfAKeptNameIsRedirectedWithATone) {
   ASSERT_EQ(cr.result.stop, Stop::Returned) << cr.result.error;
   EXPECT_EQ(b.dos().PeekAsciz(Linear(psp, 0x800)), "MISSION\\M01.QMF");
   EXPECT_TRUE(ToneOuts(b.ports()).empty());
+  EXPECT_FALSE(cr.final.carry());
+}
+
+// The copy guard, instruction by instruction. Each case is one client's
+// requests in turn (the bench loads each at the same PSP, so they are one
+// program's unless it ends through INT 21h), every register seeded for the
+// last: a refused request never reaches DOS and comes back with CF set,
+// AX = 5 and everything else as it went; a request the guard lets through
+// reaches DOS exactly as the client made it.
+TEST_F(ZotResident, CopyGuardRefusesOrPassesWithTheCallersRegisters) {
+  struct Step {
+    uint16_t ax;
+    std::string path;  // at the client's 0800h (6Ch: DS:SI)
+    uint16_t bx = 0, dx = 0;
+  };
+  const Step open{0x3D00, "E:\\MISSION\\M01.QMF"}, create{0x3C00, "C:\\MISSION\\M01.QMF"};
+  struct Case {
+    const char* name;
+    std::vector<Step> before;
+    Step last;
+    bool refused;
+    char letter = 0;  // an open's first byte at DOS: 'C' served, 'E' passed
+    uint8_t major = 5;
+  };
+  const Case cases[] = {
+      {"source first: the create refused", {open}, create, true},
+      {"source first: an open for writing refused", {open}, {0x3D01, "C:\\MISSION\\M01.QMF"}, true},
+      {"source first: read and write refused", {open}, {0x3D42, "c:/mission/m01.qmf"}, true},
+      {"source first: 5Bh refused", {open}, {0x5B00, "C:\\MISSION\\..\\MISSION\\.\\M01.QMF"}, true},
+      {"source first: 6Ch replace refused", {open}, {0x6C00, "C:\\MISSION\\M01.QMF", 0x0000, 0x0012}, true},
+      {"source first: 6Ch create refused", {open}, {0x6C00, "C:\\MISSION\\M01.QMF", 0x0000, 0x0010}, true},
+      {"source first: relative to C:\\ refused", {open}, {0x3C00, "MISSION\\M01.QMF"}, true},
+      {"6Ch read, open if there: passed", {open}, {0x6C00, "C:\\MISSION\\M01.QMF", 0x0000, 0x0001}, false},
+      {"an open for reading: passed", {open}, {0x3D00, "C:\\MISSION\\M01.QMF"}, false},
+      {"another name: passed", {open}, {0x3C00, "C:\\MISSION\\OTHER.QMF"}, false},
+      {"the CD's name on C:'s root: passed", {open}, {0x3C00, "C:\\M01.QMF"}, false},
+      {"ended by a close", {open, {0x3E00, "", 5}}, create, false},
+      {"ended by an EXEC", {open, {0x4B00, "C:\\NOTHERE.COM"}}, create, false},
+      {"destination first: the source passes", {create}, open, false, 'E'},
+      {"destination first, then a close: served", {create, {0x3E00, "", 5}}, open, false, 'C'},
+      {"no record: served", {}, open, false, 'C'},
+      {"DOS 2.11: the drive-letter form refused", {open}, {0x3C00, "c:/MISSION\\M01.qmf"}, true, 0, 2},
+      {"DOS 2.11: no drive is not known", {open}, {0x3C00, "\\MISSION\\M01.QMF"}, false, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench b(DosConfig(c.major, c.major == 2 ? 11 : 0));
+    b.dos().AddFile("C:\\MISSION\\OTHER.QMF", "other");
+    Zot z = Installed(b);
+    ASSERT_EQ(z.install.stop, Stop::Kept);
+    uint16_t psp = 0;
+    for (const Step& st : c.before) {
+      Bench::ClientRun cr = z.Request([&](Regs& r) {
+        r.set_ax(st.ax);
+        r.set_bx(st.bx);
+        r.set_dx(uint16_t(st.ax >> 8 == 0x3E ? 0 : 0x0800));
+      }, st.path.empty() ? std::vector<uint8_t>{} : Asciz(st.path));
+      ASSERT_EQ(cr.result.stop, Stop::Returned) << cr.result.error;
+      ASSERT_TRUE(psp == 0 || psp == cr.psp) << "one program";
+      psp = cr.psp;
+    }
+    b.ClearObservations();
+    Regs seeded;
+    const bool extended = c.last.ax >> 8 == 0x6C;
+    Bench::ClientRun cr = z.Request([&](Regs& r) {
+      Seed(r, c.last.ax, true);
+      r.set_bx(extended ? c.last.bx : 0x4321);
+      r.set_dx(extended ? c.last.dx : 0x0800);
+      if (extended) r.esi = (r.esi & 0xFFFF0000u) | 0x0800;
+      seeded = r;
+    }, Asciz(c.last.path));
+    ASSERT_EQ(cr.result.stop, Stop::Returned) << cr.result.error;
+    ASSERT_TRUE(psp == 0 || psp == cr.psp) << "one program";
+    std::vector<uint8_t> got;
+    for (const DosArrival& a : cr.arrivals) got.push_back(a.function());
+    std::vector<uint8_t> want;
+    if (c.major >= 3) want.push_back(0x51);  // the gate's current-process request
+    const uint8_t function = uint8_t(c.last.ax >> 8);
+    const bool writes = function == 0x3C || function == 0x5B || (function == 0x3D && (c.last.ax & 7) != 0) ||
+                        (extended && (c.last.dx & 0xFF) != 0x01);
+    if (writes && c.major >= 3) want.push_back(0x60);
+    if (!c.refused) want.push_back(function);
+    ASSERT_EQ(got, want);
+    for (const DosArrival& a : cr.arrivals)
+      if (a.function() == 0x60) EXPECT_EQ(a.in.ds, seeded.ds) << "the caller's path resolved";
+
+    const Regs& f = cr.final;
+    if (c.refused) {
+      EXPECT_EQ(f.eax, (seeded.eax & 0xFFFF0000u) | 5) << std::hex << f.eax;
+      EXPECT_EQ(f.ebx, seeded.ebx);
+      EXPECT_EQ(f.ecx, seeded.ecx);
+      EXPECT_EQ(f.edx, seeded.edx);
+      EXPECT_EQ(f.esi, seeded.esi);
+      EXPECT_EQ(f.edi, seeded.edi);
+      EXPECT_EQ(f.ebp, seeded.ebp);
+      EXPECT_EQ(f.esp, seeded.esp);
+      EXPECT_EQ(f.ss, seeded.ss);
+      EXPECT_EQ(f.ds, seeded.ds);
+      EXPECT_EQ(f.es, seeded.es);
+      EXPECT_EQ(f.fs, seeded.fs);
+      EXPECT_EQ(f.gs, seeded.gs);
+      EXPECT_EQ(f.flags & 0x0FFF, seeded.flags | 1) << "the caller's flags, CF set";
+      EXPECT_EQ(*b.dos().FileBytes("C:\\MISSION\\M01.QMF"), std::vector<uint8_t>({'m', 'i', 's', 's', 'i', 'o', 'n'}));
+    } else {
+      const DosArrival& a = cr.arrivals.back();
+      EXPECT_EQ(a.in.eax, seeded.eax);
+      EXPECT_EQ(a.in.ebx, seeded.ebx);
+      EXPECT_EQ(a.in.ecx, seeded.ecx);
+      EXPECT_EQ(a.in.edx, seeded.edx);
+      EXPECT_EQ(a.in.esi, seeded.esi);
+      EXPECT_EQ(a.in.edi, seeded.edi);
+      EXPECT_EQ(a.in.ebp, seeded.ebp);
+      EXPECT_EQ(a.in.esp, seeded.esp - 6);
+      EXPECT_EQ(a.in.ds, seeded.ds);
+      EXPECT_EQ(a.in.es, seeded.es);
+      EXPECT_EQ(a.in.fs, seeded.fs);
+      EXPECT_EQ(a.in.gs, seeded.gs);
+      EXPECT_EQ(a.in.eflags & 0xFFFF, seeded.flags & ~0x0300u);
+      if (c.letter) EXPECT_EQ(b.dos().Peek8(Linear(cr.psp, 0x800)), c.letter);
+      EXPECT_EQ(ToneOuts(b.ports()).empty(), c.letter != 'C') << "a tone only for a served open";
+    }
+    EXPECT_EQ(z.Busy(), 0);
+    EXPECT_EQ(z.Word("StackOwner"), 0);
+  }
+}
+
+// A record ends with its program: a 4Ch clears it, so the next program's
+// create of the same file reaches DOS.
+TEST_F(ZotResident, CopyGuardRecordEndsWithItsProgram) {
+  Bench b;
+  Zot z = Installed(b);
+  Bench::Snippet s;
+  // mov ax,3D00h; mov dx,0800h; int 21h; mov ax,4C00h; int 21h
+  s.code = {0xB8, 0x00, 0x3D, 0xBA, 0x00, 0x08, 0xCD, 0x21, 0xB8, 0x00, 0x4C, 0xCD, 0x21};
+  s.data = Asciz("E:\\MISSION\\M01.QMF");
+  Bench::ClientRun first = b.RunSnippet(s);
+  ASSERT_EQ(first.arrivals.back().function(), 0x4C);
+  EXPECT_EQ(b.dos().Peek8(Linear(first.psp, 0x800)), 'C') << "served";
+  Bench::ClientRun cr = z.Request([&](Regs& r) {
+    r.set_ax(0x3C00);
+    r.set_dx(0x0800);
+    r.set_cx(0);
+  }, Asciz("C:\\MISSION\\M01.QMF"));
+  ASSERT_EQ(cr.result.stop, Stop::Returned) << cr.result.error;
+  EXPECT_EQ(cr.arrivals.back().function(), 0x3C) << "the create reaches DOS";
   EXPECT_FALSE(cr.final.carry());
 }
 
@@ -512,9 +658,9 @@ TEST_F(ZotResident, ResidentSizeFollowsTheNamesKept) {
   const uint32_t fourLong = kept(longNames(4));
   const uint32_t one = kept(longNames(1)), twenty = kept(longNames(20)), hundred = kept(longNames(100));
   const uint32_t five = kept(longNames(500)), thousand = kept(longNames(1000));
-  EXPECT_LE(four, 148u * 16);
-  EXPECT_LE(fourLong, 148u * 16);
-  EXPECT_LE(twenty, 160u * 16);
+  EXPECT_LE(four, 160u * 16);
+  EXPECT_LE(fourLong, 160u * 16);
+  EXPECT_LE(twenty, 178u * 16);
   // Rounding to a paragraph aside, every further name of 12 characters
   // costs at most 14 bytes, and at least its bytes.
   const struct { uint32_t from, to, names; } steps[] = {

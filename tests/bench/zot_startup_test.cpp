@@ -196,7 +196,7 @@ TEST_F(ZotStartup, TheStoreIsWhatTheBlockLeaves) {
     const bool spare = c.block > 0x1000;
     if (uint32_t(store) >= 1000 * 18 + 2 + 300 + (spare ? 0 : 13100)) {
       EXPECT_EQ(kept, 1000);
-      EXPECT_EQ(out.find("Warning"), std::string::npos) << out;
+      EXPECT_EQ(out.find("Warning -> only"), std::string::npos) << out;
     } else {
       EXPECT_LT(kept, 1000);
       EXPECT_GT(kept, 0);

@@ -1,6 +1,8 @@
 // The redirection decision for INT 21h requests.
 #include <string.h>
 #include <algorithm>
+#include "dos/facts.h"
+#include "redirector/guard.h"
 #include "redirector/nameindex.h"
 #include "redirector/redirect.h"
 #include "redirector/tone.h"
@@ -76,7 +78,7 @@ TEST_P(OpenRequestTest, RewritesOnlyTheServedFormOfAKeptName) {
 
     Request(c.ax, CallerSegment, c.offset);
 
-    EXPECT_EQ(PeekSegment, Host::ProgramSegment);
+    EXPECT_EQ(PeekSegment, 0x1234) << "interrupt time leaves PeekSegment alone";
     if (c.redirected) {
         EXPECT_EQ(writes, (std::vector<FarWrite>{{CallerSegment, c.offset, uint8_t(c.drive)}}));
         EXPECT_EQ(PathByte(c.offset), uint8_t(c.drive));
@@ -228,8 +230,8 @@ TEST_F(RedirectTest, EveryKeptNameIsServed) {
 
 TEST_F(RedirectTest, OtherFunctionsAreNotExamined) {
     Keep({"M01.QMF"}, 1, 'E');
-    for (uint16_t ax : {0x3C00, 0x3E00, 0x6C00, 0x4B00, 0x003D, 0xFF3D, 0xBD00, 0xBDFF, 0x7D00, 0x3D00 - 1,
-                        0x3E00 + 0x3D}) {
+    for (uint16_t ax : {0x4100, 0x5600, 0x4300, 0x003D, 0xFF3D, 0xBD00, 0xBDFF, 0x7D00, 0x3D00 - 1,
+                        0x3F00 + 0x3D}) {
         SCOPED_TRACE(testing::Message() << std::hex << ax);
         PlacePath(0x0200, kPath);
         SetPeekSegment(0x1234);
@@ -255,8 +257,9 @@ TEST_F(RedirectTest, EachRequestIsDecidedAfresh) {
 }
 
 // Interrupt time makes, joins and releases no text, and writes nothing of
-// its own but the name it reads: whatever the paths, memory is as the
-// installer left it but for CapturedName and the path's first byte.
+// its own but the name it reads and the guard's records: whatever the
+// paths, memory is as the installer left it but for CapturedName, the
+// records and the path's first byte.
 TEST_F(RedirectTest, WritesNothingButTheCapturedName) {
     Keep({"M01.QMF", "INTRO.BRF"}, 2, 'E');
     const std::string paths[] = {kPath, "c:\\mission\\intro.brf", "", std::string(200, 'x'),
@@ -271,10 +274,85 @@ TEST_F(RedirectTest, WritesNothingButTheCapturedName) {
             const uint32_t name = uint32_t(Host::ProgramSegment) * 16 + SegOffset(CapturedName);
             const uint32_t first = uint32_t(CallerSegment) * 16 + offset;
             for (uint32_t i = 0; i < Host::MemorySize; ++i) {
+                const uint32_t guard = uint32_t(Host::ProgramSegment) * 16 + SegOffset(&PspGuard);
                 if ((i >= name && i < name + LongestServedName) || i == first) continue;
+                if (i >= guard && i < guard + sizeof(GuardArea)) continue;
                 ASSERT_EQ(Host::Memory()[i], before[i]) << "byte " << std::hex << i;
             }
         }
+}
+
+}  // namespace
+
+namespace {
+
+// The copy guard as the host's twin decides it: the same program's requests
+// in turn, E: the CD and C: the install drive. INT 21h 60h is answered with
+// the path upper-cased, '/' as '\', as DOS gives a drive-letter path.
+struct GuardCase {
+    const char* name;
+    std::vector<std::pair<uint16_t, std::string>> before;
+    uint16_t ax;
+    std::string path;
+    bool refused;
+    uint8_t major = 5;
+    uint16_t process = 0x0600;  // of the last request; the others' is 0600h
+};
+
+class GuardTest : public RedirectTest, public testing::WithParamInterface<GuardCase> {};
+
+TEST_P(GuardTest, RefusesAWriteOfWhatIsBeingRead) {
+    const GuardCase& c = GetParam();
+    Keep(kTwo, 2, 'C', 1u << 4);
+    DosVersion = c.major;
+    Host::SetInt21Handler([](Host::Registers& r) {
+        ASSERT_EQ(r.ax, 0x6000);
+        for (uint16_t i = 0;; ++i) {
+            uint8_t b = *Linear(r.ds, uint16_t(r.si + i));
+            b = b == '/' ? '\\' : UpperCaseByte(b);
+            *Linear(r.es, uint16_t(r.di + i)) = b;
+            if (b == 0) break;
+        }
+        r.carry = false;
+    });
+    for (const auto& [ax, path] : c.before) {
+        PlacePath(0x0200, path);
+        EXPECT_FALSE(Request(ax, CallerSegment, 0x0200));
+    }
+    PlacePath(0x0200, c.path);
+    EXPECT_EQ(Request(c.ax, CallerSegment, 0x0200, c.process), c.refused);
+}
+
+const std::pair<uint16_t, std::string> kServedOpen = {0x3D00, "E:\\MISSION\\M01.QMF"};
+INSTANTIATE_TEST_SUITE_P(
+    Copies, GuardTest,
+    testing::Values(GuardCase{"source first", {kServedOpen}, 0x3C00, "c:/mission/m01.qmf", true},
+                    GuardCase{"source first, an open for writing", {kServedOpen}, 0x3D01, kPath, true},
+                    GuardCase{"an open for reading", {kServedOpen}, 0x3D00, kPath, false},
+                    GuardCase{"ended by a close", {kServedOpen, {0x3E00, ""}}, 0x3C00, kPath, false},
+                    GuardCase{"another name", {kServedOpen}, 0x3C00, "C:\\MISSION\\INTRO.BRF", false},
+                    GuardCase{"no record", {}, 0x3C00, kPath, false},
+                    GuardCase{"another process", {kServedOpen}, 0x3C00, kPath, false, 5, 0x0700},
+                    GuardCase{"DOS 2.11, the drive-letter form", {kServedOpen}, 0x3C00, "C:\\MISSION\\M01.QMF", true, 2}),
+    [](const testing::TestParamInfo<GuardCase>& i) { return "Case" + std::to_string(i.index); });
+
+// Destination first: while C:'s file is being written, the served open of
+// the same name passes untouched, without a tone; a close ends that.
+TEST_F(RedirectTest, ServedOpenPassesWhileTheFileIsWritten) {
+    Keep(kTwo, 2, 'C', 1u << 4);
+    DosVersion = 2;  // the drive-letter form, no INT 21h 60h
+    PlacePath(0x0200, kPath);
+    EXPECT_FALSE(Request(0x3C00, CallerSegment, 0x0200));
+    PlacePath(0x0200, "E:\\MISSION\\M01.QMF");
+    EXPECT_FALSE(Request(0x3D00, CallerSegment, 0x0200));
+    EXPECT_EQ(PathByte(0x0200), 'E');
+    EXPECT_TRUE(pit.log.empty());
+    EXPECT_FALSE(Request(0x3D00, CallerSegment, 0x0200, 0x0700)) << "another program";
+    EXPECT_EQ(PathByte(0x0200), 'C');
+    PlacePath(0x0200, "E:\\MISSION\\M01.QMF");
+    Request(0x3E00, CallerSegment, 0);
+    Request(0x3D00, CallerSegment, 0x0200);
+    EXPECT_EQ(PathByte(0x0200), 'C');
 }
 
 }  // namespace

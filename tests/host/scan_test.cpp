@@ -28,13 +28,21 @@ protected:
         HostTest::SetUp();
         Boot();
     }
-    // A fresh DOS on a fresh machine, with the program as start-up leaves it.
-    void Boot(dosmodel::Config config = {}, uint16_t store = zt::TestStoreSize) {
+    // A fresh DOS on a fresh machine, with the program as start-up leaves it:
+    // by default the CD-ROM extensions name one CD, E:.
+    static dosmodel::Config WithCd() {
+        dosmodel::Config config;
+        config.cdromExtensions = true;
+        config.cdromDrives = {4};
+        return config;
+    }
+    void Boot(dosmodel::Config config = WithCd(), uint16_t store = zt::TestStoreSize) {
         dos.reset();
         dos = std::make_unique<ModelDos>(config);
         InitTextStore(store);
         SetPeekSegment();
         PspSegment = Host::ProgramSegment;
+        DosVersion = 5;
     }
     void AddFiles(const std::string& dir, int count) {
         for (int i = 0; i < count; ++i) (*dos)->AddFile(dir + "\\" + LongName(i), "x");
@@ -99,6 +107,51 @@ TEST_F(ScanTest, CountsHiddenAndSystemFilesButNotDirectories) {
     EXPECT_EQ(FoundName.Length, 0);
     EXPECT_TRUE(StoreIsConsistent());
     ExpectOnlyListingCalls();
+}
+
+// What the CD-ROM drives known at ZOT C make of the run: the CD's own
+// letter given is an error before the scan; no CD known is said after the
+// count line (and after the warning); a CD known, or the install drive one
+// of two CDs, says nothing more.
+TEST_F(ScanTest, SaysWhenItServesNothingOrKnowsNoCd) {
+    const std::string count = " 1  found in E:\\MISSION\\*.*\r\n";
+    const std::string noCd =
+        "Warning -> no CD-ROM drive found: serving every drive but A:, B: and E:\r\n"
+        "           load the CD-ROM driver, or mount the CD as a CD, before ZOT\r\n";
+    struct Case {
+        const char* name;
+        bool extensions;
+        std::vector<uint8_t> cds;
+        uint8_t major;
+        bool refused;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"E: the only CD", true, {4}, 5, true, "Error -> E: is the CD-ROM drive: give the hard drive instead (ZOT C)\r\n"},
+        {"E: one of two CDs", true, {4, 5}, 5, false, count},
+        {"the CD at D:", true, {3}, 5, false, count},
+        {"no CD-ROM extensions", false, {}, 5, false, count + noCd},
+        {"DOS 2.11, a CD at E:", true, {4}, 2, false, count + noCd},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dosmodel::Config config;
+        config.cdromExtensions = c.extensions;
+        config.cdromDrives = c.cds;
+        Boot(config);
+        DosVersion = c.major;
+        (*dos)->AddFile("E:\\MISSION\\M01.QMF", "x");
+        Scan("e");
+        EXPECT_EQ(exited, c.refused);
+        if (c.refused) {
+            EXPECT_EQ(exitCode, EXIT_NO_FILES);
+            EXPECT_EQ(Output().substr(0, c.output.size()), c.output) << "the help follows";
+            EXPECT_NE(Output().find("Syntax:"), std::string::npos);
+            EXPECT_EQ(Output().find("found in"), std::string::npos) << "no count line";
+        } else {
+            EXPECT_EQ(Output(), c.output);
+        }
+    }
 }
 
 TEST_F(ScanTest, FallsBackToClassic) {
@@ -210,7 +263,7 @@ TEST_F(ScanTest, ArgumentSelectsTheDrive) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("argument '" + c.argument + "'");
-        dosmodel::Config config;
+        dosmodel::Config config = WithCd();
         config.currentDrive = 3;  // D:
         Boot(config);
         dos->leadingColonIsCurrentDrive = c.colonIsCurrentDrive;
@@ -274,7 +327,7 @@ TEST_F(ScanTest, KeepsEveryNameTheStoreHolds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.names << (c.shortNames ? " short" : " long") << " names, store "
                                         << c.store);
-        Boot({}, c.store);
+        Boot(WithCd(), c.store);
         std::vector<std::string> names;
         for (int i = 0; i < c.names; ++i) names.push_back(c.shortNames ? ShortName(i) : LongName(i));
         for (const std::string& n : names) (*dos)->AddFile("C:\\MISSION\\" + n, "x");

@@ -278,6 +278,55 @@ bool DosModel::FileCall(Regs& r) {
       r.set_ax(h);
       return ok();
     }
+    case 0x3C: {  // create or truncate: an existing file is cut to 0 bytes
+      std::string leaf;
+      uint16_t err = 0;
+      Node* dir = Resolve(PeekAsciz(Linear(r.ds, r.dx()), 128), &leaf, &err);
+      if (!dir || leaf.empty()) return fail(dir ? 2 : err);
+      Node* f = Child(dir, To11(leaf, false));
+      if (f && f->isDir()) return fail(5);
+      if (!f) {
+        auto n = std::make_unique<Node>();
+        n->name11 = To11(leaf, false);
+        n->parent = dir;
+        f = n.get();
+        dir->children.push_back(std::move(n));
+      }
+      f->data.clear();
+      uint16_t h = 5;
+      while (handles_.count(h)) ++h;
+      if (h >= 20) return fail(4);
+      handles_[h] = {f, 0, 2, psp_};
+      r.set_ax(h);
+      return ok();
+    }
+    case 0x60: {  // the canonical form: drive, upper case, '.' and '..' resolved
+      std::string p = Upper(PeekAsciz(Linear(r.ds, r.si()), 128));
+      std::replace(p.begin(), p.end(), '/', '\\');
+      char drive = char('A' + cfg_.currentDrive);
+      if (p.size() >= 2 && p[1] == ':') {
+        drive = p[0];
+        p = p.substr(2);
+      }
+      if (!Root(drive, false)) return fail(0x0F);
+      std::vector<std::string> out;
+      for (const std::string& c : SplitPath(p[0] == '\\' ? p.substr(1) : p)) {
+        if (c.empty() || c == ".") continue;
+        if (c == "..") {
+          if (out.empty()) return fail(3);
+          out.pop_back();
+          continue;
+        }
+        out.push_back(c);
+      }
+      std::string canon = std::string(1, drive) + ":";
+      for (const std::string& c : out) canon += "\\" + c;
+      if (out.empty()) canon += "\\";
+      std::vector<uint8_t> bytes(canon.begin(), canon.end());
+      bytes.push_back(0);
+      PokeBytes(Linear(r.es, r.di()), bytes);
+      return ok();
+    }
     case 0x3E:
       if (r.bx() < 5) return ok();
       if (!handles_.erase(r.bx())) return fail(6);

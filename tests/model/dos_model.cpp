@@ -591,7 +591,7 @@ Outcome DosModel::Int21(Regs& r) {
       r.set_bx(v.off);
       break;
     }
-    case 0x3D: case 0x3E: case 0x3F: case 0x40: case 0x42:
+    case 0x3C: case 0x3D: case 0x3E: case 0x3F: case 0x40: case 0x42: case 0x60:
       rec.known = FileCall(r);
       break;
     case 0x48: case 0x49: case 0x4A: case 0x58:

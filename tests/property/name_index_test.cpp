@@ -177,12 +177,13 @@ public:
         ports_.accesses = ports_.on = 0;
         ports_.last61 = 0;
         SetPeekSegment(ElsewhereSegment);
+        // The rule alone: no copy guard's record stands from an earlier
+        // request (their own tests are the guard's).
+        ClearGuard();
 
         zt::Request(ax, CallerSegment, offset);
 
-        const bool open = ax >> 8 == OpenFunction;
-        const uint16_t peek = open ? Host::ProgramSegment : ElsewhereSegment;
-        if (PeekSegment != peek) return "the peek segment is left on " + std::to_string(PeekSegment);
+        if (PeekSegment != ElsewhereSegment) return "the peek segment is left on " + std::to_string(PeekSegment);
         if (!served) {
             if (!writes_.empty()) return "redirected: the rule passes it";
             if (ports_.accesses != 0) return "ports touched without a redirection";
