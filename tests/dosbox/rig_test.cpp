@@ -198,6 +198,81 @@ TEST(DosboxRig, CopyLikeMakesTheDestinationFirstAndDeletesItWhenTheSourceFails) 
   EXPECT_EQ(r.step(4).exit_code, 255) << r.step(4).out;
 }
 
+// COPYLIKE /S (source first, then 3Ch) and /X (source, the existing
+// destination opened for writing, a 0-byte write, then the copy): each
+// line in the order of its call, the bytes copied over a longer file; a
+// source that does not open stops either before the destination is
+// touched; a destination that does not open or cannot be made stops it
+// with the source closed. OPENTEST /K leaves its handle to DOS's end of
+// the program: a write open changes nothing, a read open reads.
+TEST(DosboxRig, CopyLikeCopiesSourceFirstInBothOrdersAndOpenTestKeepsItsHandle) {
+  REQUIRE_CLIENTS();
+  std::string big;
+  for (int i = 0; i < 10000; ++i) big += static_cast<char>(i * 7 % 256);
+  const std::string longer(12000, 'o');
+  Result r = Scenario()
+                 .mount('C', {{"BIG.BIN", big}, {"S.BIN", longer}, {"X.BIN", longer}, {"KEEP.TXT", "keep"}})
+                 .cdrom('E', {{"CD.TXT", "cd"}})
+                 .run("COPYLIKE /S C:\\BIG.BIN C:\\S.BIN")      // 0
+                 .run("COPYLIKE /x C:\\BIG.BIN C:\\X.BIN")      // 1
+                 .run("COPYLIKE /S C:\\NONE.TXT C:\\KEEP.TXT")  // 2
+                 .run("COPYLIKE /X C:\\NONE.TXT C:\\KEEP.TXT")  // 3
+                 .run("COPYLIKE /S C:\\KEEP.TXT E:\\CD.TXT")    // 4
+                 .run("COPYLIKE /X C:\\KEEP.TXT C:\\NEW.TXT")   // 5
+                 .run("COPYLIKE /Q C:\\KEEP.TXT C:\\NEW.TXT")   // 6
+                 .run("OPENTEST /K 1 C:\\KEEP.TXT")             // 7
+                 .run("OPENTEST /K 0 c:\\keep.txt")             // 8
+                 .run("OPENTEST /K 2 C:\\NONE.TXT")             // 9
+                 .run("COPYLIKE /X C:\\BIG.BIN C:\\KEEP.TXT")   // 10: the kept handles were closed
+                 .run("OPENTEST /K 3 C:\\KEEP.TXT")             // 11
+                 .execute();
+  ASSERT_TRUE(r.finished) << r.describe();
+
+  auto s = dosbox::parse_fields(r.step(0).out);
+  EXPECT_EQ(r.step(0).out, "PATH=C:\\BIG.BIN\r\nOPEN=" + s["OPEN"] + "\r\nCREATE=" + s["CREATE"] +
+                               "\r\nCOPIED=10000\r\n");
+  EXPECT_EQ(s["OPEN"].rfind("OK ", 0), 0u);
+  EXPECT_EQ(s["CREATE"].rfind("OK ", 0), 0u);
+  auto x = dosbox::parse_fields(r.step(1).out);
+  EXPECT_EQ(r.step(1).out, "PATH=C:\\BIG.BIN\r\nOPEN=" + x["OPEN"] + "\r\nDEST=" + x["DEST"] +
+                               "\r\nCUT=OK\r\nCOPIED=10000\r\n");
+  EXPECT_EQ(x["DEST"].rfind("OK ", 0), 0u);
+  for (size_t step : {0, 1}) EXPECT_EQ(r.step(step).exit_code, 0) << r.step(step).line;
+  EXPECT_EQ(r.read_file('C', "S.BIN").value_or("<missing>"), big);
+  EXPECT_EQ(r.read_file('C', "X.BIN").value_or("<missing>"), big);
+
+  for (size_t step : {2, 3}) {
+    SCOPED_TRACE(r.step(step).line);
+    EXPECT_EQ(r.step(step).out, "PATH=C:\\NONE.TXT\r\nOPEN=ERR 2\r\n");
+    EXPECT_EQ(r.step(step).exit_code, 1);
+  }
+  auto unmade = dosbox::parse_fields(r.step(4).out);
+  EXPECT_EQ(unmade["CREATE"].rfind("ERR ", 0), 0u) << r.step(4).out;
+  EXPECT_EQ(unmade.count("COPIED"), 0u);
+  EXPECT_EQ(r.step(4).exit_code, 2);
+  auto missing = dosbox::parse_fields(r.step(5).out);
+  EXPECT_EQ(missing["DEST"], "ERR 2") << r.step(5).out;
+  EXPECT_EQ(missing.count("CUT"), 0u);
+  EXPECT_EQ(r.step(5).exit_code, 2);
+  EXPECT_EQ(r.step(6).exit_code, 255) << r.step(6).out;
+
+  auto written = dosbox::parse_fields(r.step(7).out);
+  EXPECT_EQ(r.step(7).out, "PATH=C:\\KEEP.TXT\r\nOPEN=" + written["OPEN"] + "\r\nREGS=OK\r\n");
+  EXPECT_EQ(written["OPEN"].rfind("OK ", 0), 0u);
+  EXPECT_EQ(r.step(7).exit_code, 0);
+  auto read = dosbox::parse_fields(r.step(8).out);
+  EXPECT_EQ(read["DATA"], "keep") << r.step(8).out;
+  EXPECT_EQ(read["REGS"], "OK");
+  EXPECT_EQ(r.step(8).exit_code, 0);
+  EXPECT_EQ(r.step(9).out, "PATH=C:\\NONE.TXT\r\nOPEN=ERR 2\r\nREGS=OK\r\n");
+  EXPECT_EQ(r.step(9).exit_code, 1);
+  EXPECT_EQ(dosbox::parse_fields(r.step(10).out)["COPIED"], "10000") << r.step(10).out;
+  EXPECT_EQ(r.step(11).exit_code, 255) << r.step(11).out;
+  EXPECT_EQ(r.read_file('C', "KEEP.TXT").value_or("<missing>"), big);
+  EXPECT_FALSE(r.read_file('C', "NEW.TXT").has_value());
+  EXPECT_EQ(r.read_file('E', "CD.TXT").value_or("<missing>"), "cd");
+}
+
 TEST(DosboxRig, DosVersionAndShellLinesTakeEffect) {
   struct Case {
     int major, minor;

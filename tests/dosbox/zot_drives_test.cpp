@@ -89,7 +89,11 @@ TEST_P(ZotDrives, OnlyTheServedDrivesAreSentToTheInstallDrive) {
   dosbox::Result r = s.execute();
   ASSERT_TRUE(r.finished) << r.describe();
 
-  EXPECT_EQ(r.step(0).out, screen({" 1  found in C:\\MISSION\\*.*"})) << r.describe();
+  // D:, a hard drive, is served only by the fall-back, which says so.
+  const bool fallback = std::string(c.served).find('D') != std::string::npos;
+  EXPECT_EQ(r.step(0).out, fallback ? zot_text::no_cd_screen({" 1  found in C:\\MISSION\\*.*"}, 'C')
+                                    : screen({" 1  found in C:\\MISSION\\*.*"}))
+      << r.describe();
   const auto lines = dosbox::lines_of(r.step(1).out);
   ASSERT_EQ(lines.size(), kLetters.size() + 5) << r.describe();
   for (size_t i = 0; i < kLetters.size(); ++i) {
@@ -126,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ZotDrives, ::testing::ValuesIn(kCases),
 
 // The served set is the one taken at ZOT C: with the CD unmounted
 // afterwards (the extensions then name no CD drive), E: is still served and
-// D: still not, until ZOT /U and ZOT C take it again (the fall-back: both).
+// D: still not, until ZOT /U and ZOT C take it again (the fall-back: both,
+// and the no-CD lines say so).
 TEST(ZotDrivesTaken, TheServedSetIsTheOneTakenAtInstall) {
   REQUIRE_ZOT_AND_CLIENTS();
   dosbox::Files hd = dosbox::mission_files({"M01.QMF"}, "HD");
@@ -149,10 +154,40 @@ TEST(ZotDrivesTaken, TheServedSetIsTheOneTakenAtInstall) {
   ASSERT_GE(kept.size(), 2u) << r.describe();
   EXPECT_EQ(kept[0], path_on('D') + " HD2:M01.QMF");
   EXPECT_EQ(kept[1], path_on('C') + " HD:M01.QMF");
+  EXPECT_EQ(r.step(4).out, zot_text::no_cd_screen({" 1  found in C:\\MISSION\\*.*"}, 'C')) << r.describe();
   const auto again = dosbox::lines_of(r.step(5).out);
   ASSERT_GE(again.size(), 2u) << r.describe();
   EXPECT_EQ(again[0], path_on('C') + " HD:M01.QMF");
   EXPECT_EQ(again[1], path_on('C') + " HD:M01.QMF");
+  EXPECT_EQ(r.step(6).out, screen({"ZOT removed"})) << r.describe();
+}
+
+// The CD's own letter, E: the only CD drive, in either case: the error
+// line, the help, exit code 1 and nothing resident (the vector as it was,
+// E:'s open untouched, ZOT /U finds no copy). ZOT C then installs.
+TEST(ZotDrivesCdLetter, TheOnlyCdsLetterIsAnErrorAndLeavesNothingResident) {
+  REQUIRE_ZOT_AND_CLIENTS();
+  dosbox::Result r = dosbox::Scenario()
+                         .mount('C', dosbox::mission_files({"M01.QMF"}, "HD"))
+                         .cdrom('E', dosbox::mission_files({"M01.QMF"}, "CD"))
+                         .run("OPENTEST /V")                    // 0
+                         .run("ZOT E")                          // 1
+                         .run("ZOT e")                          // 2
+                         .run("OPENTEST E:\\MISSION\\M01.QMF")  // 3
+                         .run("ZOT /U")                         // 4
+                         .run("ZOT C")                          // 5
+                         .run("ZOT /U")                         // 6
+                         .execute();
+  ASSERT_TRUE(r.finished) << r.describe();
+  for (size_t step : {1, 2}) {
+    SCOPED_TRACE(r.step(step).line);
+    EXPECT_EQ(r.step(step).out, zot_text::screen_with_help({zot_text::cd_letter_error("E:")})) << r.describe();
+    EXPECT_EQ(r.step(step).exit_code, 1);
+  }
+  zot_checks::expect_open(r, {3, path_on('E'), "CD:M01.QMF"});
+  EXPECT_EQ(zot_checks::int21(r, 3), zot_checks::int21(r, 0)) << "ZOT E left INT 21h hooked";
+  EXPECT_EQ(r.step(4).out, screen({"ZOT not installed"})) << r.describe();
+  EXPECT_EQ(r.step(5).out, screen({" 1  found in C:\\MISSION\\*.*"})) << r.describe();
   EXPECT_EQ(r.step(6).out, screen({"ZOT removed"})) << r.describe();
 }
 

@@ -50,7 +50,11 @@ TEST_P(ZotExitCodes, EachOutcomeEndsWithItsCode) {
     many.push_back(name);
   }
 
-  const std::string installed = screen({" 1  found in C:\\MISSION\\*.*"}),
+  // DOS 2 has no CD-ROM extensions to ask: every install there prints the
+  // no-CD lines.
+  const bool dos2 = GetParam().major == 2;
+  const auto fallback = [dos2](char install) { return dos2 ? zot_text::crlf(zot_text::no_cd(install)) : ""; };
+  const std::string installed = screen({" 1  found in C:\\MISSION\\*.*"}) + fallback('C'),
                     removed = screen({"ZOT removed"}), not_installed = screen({"ZOT not installed"}),
                     unable = screen({"Unable to remove ZOT.  Re-boot now!"});
   const struct Row {
@@ -69,7 +73,9 @@ TEST_P(ZotExitCodes, EachOutcomeEndsWithItsCode) {
       {"ZOT C", screen({" 1  found in C:\\MISSION\\*.*", "ZOT needs more free memory."}), 3, mem->install - 1},
       {"ZOT -U", not_installed, 0},
       // In the least memory an install takes, 150 names do not all fit.
-      {"ZOT F", screen({" 150  found in F:\\MISSION\\*.*", "Warning -> only # names kept, the rest are ignored"}),
+      {"ZOT F",
+       screen({" 150  found in F:\\MISSION\\*.*", "Warning -> only # names kept, the rest are ignored"}) +
+           fallback('F'),
        0, mem->install},
       {"ZOT -U", removed, 0},
       {"ZOT C", installed, 0},

@@ -3,7 +3,7 @@
 // name, then the end (upper-cased, '/' read as '\'). Every near form goes on
 // untouched, even where DOS itself would find the CD's \MISSION file. And
 // copies into C:\MISSION made as FreeDOS's COPY makes them (COPYLIKE) with
-// ZOT loaded.
+// ZOT loaded (the other orders: zot_guard_test.cpp).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -210,10 +210,10 @@ TEST(ZotCopy, CopiesFromOutsideMissionReplaceTheKeptFiles) {
 // is loaded. From a floppy (A:) or a second hard drive (D:) the source opens
 // where it is and the copy carries its bytes: the game then reads them. From
 // the CD (E:) the source's open is served from C:: a "backup" elsewhere gets
-// C:'s own file, and onto C:\MISSION the destination is made (emptied)
-// first, the copy then reads that emptied file itself and leaves it empty.
-// The cure: ZOT /U, the copy, ZOT C.
-TEST(ZotCopy, OnlyACopyFromTheCdsMissionReadsCsOwnFileAndEmptiesItOntoCMission) {
+// C:'s own file. Onto C:\MISSION, the destination made first records its
+// name as being written, so the source's open passes to the CD untouched
+// and the copy carries the CD's bytes, which the game is then served.
+TEST(ZotCopy, OnlyACopyFromTheCdsMissionElsewhereReadsCsOwnFile) {
   REQUIRE_ZOT_AND_CLIENTS();
   const dosbox::Files c = tagged({"MISSION\\M01.QMF", "MISSION\\M01.BRF"}, "HD");
   const dosbox::Files a = tagged({"MISSION\\M01.QMF"}, "FD");
@@ -230,11 +230,7 @@ TEST(ZotCopy, OnlyACopyFromTheCdsMissionReadsCsOwnFileAndEmptiesItOntoCMission) 
       .run("OPENTEST E:\\MISSION\\M01.QMF")                      // 5
       .run("COPYLIKE E:\\MISSION\\M01.QMF C:\\MISSION\\M01.QMF")  // 6
       .run("OPENTEST E:\\MISSION\\M01.QMF")                      // 7
-      .run("ZOT /U")                                            // 8
-      .run("COPYLIKE E:\\MISSION\\M01.QMF C:\\MISSION\\M01.QMF")  // 9
-      .run("ZOT C")                                             // 10
-      .run("OPENTEST E:\\MISSION\\M01.QMF")                      // 11
-      .run("ZOT /U");                                           // 12
+      .run("ZOT /U");                                           // 8
   dosbox::Result r = s.execute();
   ASSERT_TRUE(r.finished) << r.describe();
 
@@ -244,12 +240,9 @@ TEST(ZotCopy, OnlyACopyFromTheCdsMissionReadsCsOwnFileAndEmptiesItOntoCMission) 
   zot_checks::expect_open(r, {3, "C:\\MISSION\\M01.QMF", "FD:\\MISSION\\M01.QMF"});
   expect_copied(r, 4, "D:\\MISSION\\M01.QMF", d.at("MISSION\\M01.QMF").size());
   zot_checks::expect_open(r, {5, "C:\\MISSION\\M01.QMF", "HD2:\\MISSION\\M01.QMF"});
-  expect_copied(r, 6, "C:\\MISSION\\M01.QMF", 0);  // pinned: emptied
-  zot_checks::expect_open(r, {7, "C:\\MISSION\\M01.QMF", ""});
+  expect_copied(r, 6, "E:\\MISSION\\M01.QMF", cd.at("MISSION\\M01.QMF").size());
+  zot_checks::expect_open(r, {7, "C:\\MISSION\\M01.QMF", "CD:\\MISSION\\M01.QMF"});
   EXPECT_EQ(r.step(8).out, screen({"ZOT removed"})) << r.describe();
-  expect_copied(r, 9, "E:\\MISSION\\M01.QMF", cd.at("MISSION\\M01.QMF").size());
-  EXPECT_EQ(r.step(10).out, screen({" 2  found in C:\\MISSION\\*.*"})) << r.describe();
-  zot_checks::expect_open(r, {11, "C:\\MISSION\\M01.QMF", "CD:\\MISSION\\M01.QMF"});
   EXPECT_EQ(r.files('C'), (dosbox::Files{{"M01ORIG.QMF", "HD:\\MISSION\\M01.QMF"},
                                          {"MISSION\\M01.QMF", "CD:\\MISSION\\M01.QMF"},
                                          {"MISSION\\M01.BRF", "HD:\\MISSION\\M01.BRF"}}));

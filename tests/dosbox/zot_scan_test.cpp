@@ -174,7 +174,9 @@ TEST_P(ZotStoreFull, MoreFilesThanFitAreAnnouncedAndTheKeptOnesServed) {
     ASSERT_GE(warning.size(), head.size() + tail.size());
     ASSERT_EQ(warning.substr(warning.size() - tail.size()), tail);
     const int kept = std::stoi(warning.substr(head.size(), warning.size() - head.size() - tail.size()));
-    EXPECT_GE(kept, 2900);
+    // The store is what the segment leaves past the resident code (2,888
+    // names of 12 characters when the copy guard came in).
+    EXPECT_GE(kept, 2850);
     EXPECT_LT(kept, files);
 
     // Again, now opening the first and last names kept and left out.

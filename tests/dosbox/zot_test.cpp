@@ -1,4 +1,5 @@
-// ZOT resident in DOSBox, under each DOS version: the install report, an
+// ZOT resident in DOSBox, under each DOS version: the install report (on
+// DOS 2, which has no CD-ROM extensions to ask, with the no-CD lines), an
 // open of a kept name on the CD goes to the hard drive's \MISSION copy
 // (drive letter rewritten in the caller's buffer), other names and relative
 // paths stay on the CD, the caller's registers survive, the resident copy
@@ -49,7 +50,8 @@ TEST_P(ZotInstall, RedirectsKeptNamesUntilRemoved) {
   struct Says {
     size_t step;
     std::string out;
-  } says[] = {{2, screen({" 2  found in C:\\MISSION\\*.*"})},
+  } says[] = {{2, GetParam().major == 2 ? zot_text::no_cd_screen({" 2  found in C:\\MISSION\\*.*"}, 'C')
+                                        : screen({" 2  found in C:\\MISSION\\*.*"})},
               {3, screen({"ZOT already installed"})},
               {14, screen({"ZOT removed"})},
               {16, screen({"ZOT not installed"})}};

@@ -37,6 +37,19 @@ inline const std::vector<std::string> kHelp = {
     "",
 };
 
+// The two lines an install prints after its count (and any Warning line)
+// when it knows no CD-ROM drive and serves the fall-back.
+inline std::vector<std::string> no_cd(char install) {
+  const std::string drive = std::string(1, install) + ":";
+  return {"Warning -> no CD-ROM drive found: serving every drive but A:, B: and " + drive,
+          "           load the CD-ROM driver, or mount the CD as a CD, before ZOT"};
+}
+
+// ZOT's answer to the CD's own letter, before the help.
+inline std::string cd_letter_error(const std::string& drive) {
+  return "Error -> " + drive + " is the CD-ROM drive: give the hard drive instead (ZOT C)";
+}
+
 inline std::string crlf(const std::vector<std::string>& lines) {
   std::string s;
   for (const auto& l : lines) s += l + "\r\n";
@@ -46,6 +59,11 @@ inline std::string crlf(const std::vector<std::string>& lines) {
 // The banner, then these lines.
 inline std::string screen(std::initializer_list<std::string> lines) {
   return crlf(kBanner) + crlf(std::vector<std::string>(lines));
+}
+
+// The banner, these lines, then the no-CD lines for the install drive.
+inline std::string no_cd_screen(std::initializer_list<std::string> lines, char install) {
+  return screen(lines) + crlf(no_cd(install));
 }
 
 // The banner, these lines, then the help lines.

@@ -3,16 +3,28 @@
 //     destination first (INT 21h/3Ch, which empties an existing file), then
 //     opens the source (3Dh, read only). When the source does not open it
 //     closes the destination and deletes it (41h); otherwise it copies the
-//     bytes (3Fh, 40h) and closes both. The destination is a file name, not
-//     a folder. One line a step:
-//       CREATE=OK handle | CREATE=ERR code    the destination
+//     bytes (3Fh, 40h) and closes both.
+// COPYLIKE /S source destination
+//     source first, as a streaming copier does: opens the source (3Dh, read
+//     only), then creates the destination (3Ch), then copies.
+// COPYLIKE /X source destination
+//     in the order DOSBox-X's XCOPY takes: opens the source (3Dh AL=0),
+//     opens the existing destination for writing (3Dh AL=1), cuts it with
+//     a write of 0 bytes (40h, CX=0), then copies.
+// When the destination does not open in the last two, the source is closed
+// and nothing more is done. The destination is a file name, not a folder.
+// No handle is closed before the copy's end. One line a step, in the
+// order of the calls:
+//       CREATE=OK handle | CREATE=ERR code    the destination made (3Ch)
+//       DEST=OK handle | DEST=ERR code        the destination opened for writing (/X)
+//       CUT=OK | CUT=ERR code                 its 0-byte write (/X)
 //       PATH=source                           the source's path buffer after the open
 //       OPEN=OK handle | OPEN=ERR code        the source
 //       COPIED=bytes                          copied, both closed
 //       READ=ERR code | WRITE=ERR code | WRITE=SHORT n   a copy that broke off
-//       DELETED=destination | DELETED=ERR code           after a failed open
+//       DELETED=destination | DELETED=ERR code           after a failed open (COPY's order)
 // Exit code 0 copied, 1 the source did not open, 2 the destination could
-// not be made, 3 a read or write failed, 255 usage.
+// not be made or opened (or cut), 3 a read or write failed, 255 usage.
 #include "dosio.h"
 
 namespace {
@@ -80,27 +92,76 @@ int copy(u16 from, u16 to) {
   return 0;
 }
 
+// The destination, made (3Ch) or opened for writing and cut (/X); its
+// handle, or -1 when that failed (after its line).
+int open_destination(bool xcopy, const char* destination) {
+  bool cf;
+  if (!xcopy) {
+    const u16 to = path_call(0x3c, 0, destination, 0, &cf);  // attributes: none
+    put_result("CREATE", cf, to);
+    return cf ? -1 : to;
+  }
+  const u16 to = path_call(0x3d, 1, destination, 0, &cf);
+  put_result("DEST", cf, to);
+  if (cf) return -1;
+  const u16 err = handle_call(0x40, to, 0, &cf);
+  if (cf) {
+    put_result("CUT", true, err);
+    close(to);
+    return -1;
+  }
+  dos::put_line("CUT=OK");
+  return to;
+}
+
+// The source opened for reading; its handle, or -1 (after its lines).
+int open_source(const char* source) {
+  bool cf;
+  const u16 from = path_call(0x3d, 0, source, 0, &cf);
+  put_path("PATH=", source);
+  put_result("OPEN", cf, from);
+  return cf ? -1 : from;
+}
+
+int usage() {
+  dos::put_line("usage: COPYLIKE [/S | /X] source destination");
+  return 255;
+}
+
 }  // namespace
 
 extern "C" int main() {
   char* rest = dos::command_tail();
   char* source = dos::next_word(&rest);
+  char mode = 0;  // 0 COPY's order, 'S' source first, 'X' XCOPY's
+  if (source && source[0] == '/' && source[1] && !source[2]) {
+    mode = static_cast<char>(source[1] & ~0x20);
+    if (mode != 'S' && mode != 'X') return usage();
+    source = dos::next_word(&rest);
+  }
   char* destination = dos::next_word(&rest);
-  if (!destination || *rest) {
-    dos::put_line("usage: COPYLIKE source destination");
-    return 255;
+  if (!destination || *rest) return usage();
+
+  if (mode) {
+    const int from = open_source(source);
+    if (from < 0) return 1;
+    const int to = open_destination(mode == 'X', destination);
+    if (to < 0) {
+      close(static_cast<u16>(from));
+      return 2;
+    }
+    const int status = copy(static_cast<u16>(from), static_cast<u16>(to));
+    close(static_cast<u16>(from));
+    close(static_cast<u16>(to));
+    return status;
   }
 
-  bool cf;
-  const u16 to = path_call(0x3c, 0, destination, 0, &cf);  // attributes: none
-  put_result("CREATE", cf, to);
-  if (cf) return 2;
-
-  const u16 from = path_call(0x3d, 0, source, 0, &cf);
-  put_path("PATH=", source);
-  put_result("OPEN", cf, from);
-  if (cf) {
-    close(to);
+  const int to = open_destination(false, destination);
+  if (to < 0) return 2;
+  const int from = open_source(source);
+  if (from < 0) {
+    close(static_cast<u16>(to));
+    bool cf;
     const u16 err = path_call(0x41, 0, destination, 0, &cf);
     if (cf)
       put_result("DELETED", true, err);
@@ -109,8 +170,8 @@ extern "C" int main() {
     return 1;
   }
 
-  const int status = copy(from, to);
-  close(from);
-  close(to);
+  const int status = copy(static_cast<u16>(from), static_cast<u16>(to));
+  close(static_cast<u16>(from));
+  close(static_cast<u16>(to));
   return status;
 }
