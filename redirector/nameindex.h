@@ -108,7 +108,7 @@ constexpr uint16_t DriveLetters = DRIVE_LETTERS;
 
 // A name of `length` bytes (1 to 12): its group, and the width it is
 // stored with.
-constexpr uint16_t GroupOf(uint16_t length) { return uint16_t((length - 1) / 4); }
+constexpr uint16_t GroupOf(uint16_t length) { return uint16_t((length - 1u) / 4u); }
 constexpr uint16_t WidthOf(uint16_t group) { return uint16_t(4 * (group + 1)); }
 
 // The dword of a name's four bytes at `p`, as the search loads it.
@@ -116,11 +116,18 @@ inline uint32_t NameDword(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
+// One step of the hash: the next dword added, times the seed, and the
+// product's two halves added.
+inline uint32_t NameHashStep(uint32_t h, uint32_t dword, uint32_t seed) {
+    const uint64_t product = uint64_t(h + dword) * seed;
+    return uint32_t(product) + uint32_t(product >> 32);
+}
+
 // The hash of an upper-cased name zero-padded to its group's `width`, with
 // the group's seed.
 inline uint32_t NameHash(const uint8_t* padded, uint16_t width, uint32_t seed) {
     uint32_t h = 0;
-    for (uint16_t i = 0; i < width; i += 4) h = (h + NameDword(padded + i)) * seed;
+    for (uint16_t i = 0; i < width; i += 4) h = NameHashStep(h, NameDword(padded + i), seed);
     return h;
 }
 
