@@ -490,7 +490,10 @@ int main(int argc, char** argv) {
   // E:\ and 75 Q, 78 bytes before the 0. Not kept: E:\MISSION\NOTKEPT.QMF.
   // Not served: the served form of the measured name on the drives no
   // CD-ROM drive can be, C: (the install drive) and A: (a floppy), and with
-  // the extensions naming E:, on D: too; the costliest of them.
+  // the extensions naming E:, on D: too; the costliest of them. Names built
+  // to collide (3,000 of 12 characters, more than the store holds: the
+  // measured name is the last one kept) are shown too, but judged in rows
+  // of their own below, not in the ordinary sets' worst figures.
   std::printf("\n  opens, ZOT instructions                       served   lower   junk   not kept   not served\n");
   struct Set {
     const char* what;
@@ -507,8 +510,8 @@ int main(int argc, char** argv) {
       {"1000 names of 12 characters", Plain(twelve), twelve.back(), {}},
       {"1000 names of lengths 1 to 12", Plain(mixed), mixed.back(), {}},
       {"4 names, the CD-ROM extensions naming E:", kFourNames, "HIDDEN.QMF", {4}, "drives served (INT 2Fh requests), a CD at E:"},
-      {"3000 names ABCxEFGy.QMz", Plain(colliding), colliding.back(), {}, nullptr, true},
-      {"3000 ABCxEFGy.QMz built against the old seeds", Plain(againstOld), againstOld.back(), {}, nullptr, true},
+      {"3000 names ABCxEFGy.QMz", Plain(colliding), "", {}, nullptr, true},
+      {"3000 ABCxEFGy.QMz built against the old seeds", Plain(againstOld), "", {}, nullptr, true},
   };
   // For each set of names built to collide: the install's instructions, and
   // the costliest miss among the names of their form not kept.
