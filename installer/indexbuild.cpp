@@ -26,8 +26,6 @@ constexpr uint32_t Seeds[] = {0x9E3779B1, 0x85EBCA6B, 0xC2B2AE35, 0x27D4EB2F,
 TRANSIENT_VAR(CountArray, GroupNames);
 TRANSIENT_VAR(KeptGroupArray, BuiltGroups);
 TRANSIENT_VAR(uint16_t, IndexPlace);
-using PaddedName = uint8_t[LONGEST_SERVED_NAME];
-TRANSIENT_VAR(PaddedName, Padded);
 
 namespace {
 
@@ -43,10 +41,23 @@ uint16_t BucketCount(const KeptGroup& g) { return uint16_t(1u << (32 - g.Shift))
 // The names of group `group` are slots whose names have its width.
 bool InGroup(const TextDescriptor& name, uint16_t group) { return GroupOf(name.Length) == group; }
 
-// A kept name, zero-padded to 12 bytes, in Padded; its bucket by `seed`.
+// A kept name's bucket by `seed`: NameHash of the name zero-padded to its
+// width, taken from its own bytes (the last dword's missing bytes as 0),
+// never read past them.
 __attribute__((noinline)) uint16_t BucketOf(const TextDescriptor& name, uint32_t seed, uint8_t shift) {
-    for (uint16_t i = 0; i < LongestServedName; ++i) Padded[i] = i < name.Length ? TextBytes(name)[i] : 0;
-    return uint16_t(NameHash(Padded, WidthOf(GroupOf(name.Length)), seed) >> shift);
+    const uint8_t* bytes = TextBytes(name);
+    uint32_t h = 0;
+    for (uint16_t i = 0; i < name.Length; i = uint16_t(i + 4)) {
+        uint32_t dword;
+        if (name.Length - i >= 4) {
+            dword = NameDword(bytes + i);
+        } else {
+            dword = 0;
+            for (uint16_t j = name.Length; j != i;) dword = dword << 8 | bytes[--j];
+        }
+        h = NameHashStep(h, dword, seed);
+    }
+    return uint16_t(h >> shift);
 }
 
 // A group of `names`: 2^k buckets, at least two and at most two names a
@@ -120,12 +131,18 @@ uint16_t CountBuckets(const KeptGroup& group, uint16_t g) {
 // The group's seed: the first whose fullest bucket holds at most
 // FewEnough names, else of those tried the one whose fullest bucket holds
 // the fewest (the first of equals), so that no kept name waits behind many
-// others. The bucket words are left counted for it.
+// others. A try hashes every kept name: of thousands of names, fewer seeds
+// are tried (SeedBudget names hashed, one seed at least). The bucket words
+// are left counted for the seed chosen.
 constexpr uint16_t FewEnough = 4;
+constexpr uint16_t SeedBudget = 8192;
 void ChooseSeed(KeptGroup& group, uint16_t g) {
     uint32_t best = Seeds[0];
     uint16_t fewest = 0xFFFF;
+    uint16_t tries = FileCount <= SeedBudget / 8 ? 8 : uint16_t(SeedBudget / FileCount);
+    if (tries == 0) tries = 1;
     for (uint32_t seed : Seeds) {
+        if (tries-- == 0) break;
         group.Seed = seed;
         const uint16_t fullest = CountBuckets(group, g);
         if (fullest < fewest) {
@@ -140,7 +157,7 @@ void ChooseSeed(KeptGroup& group, uint16_t g) {
     }
 }
 
-// The names in bucket order, each padded to the group's width, and the
+// The names in bucket order, each zero-padded to the group's width, and the
 // bucket words, as ChooseSeed left them counted, made the starts of their
 // buckets.
 void FillGroup(const KeptGroup& group, uint16_t g) {
@@ -163,7 +180,7 @@ void FillGroup(const KeptGroup& group, uint16_t g) {
         const uint16_t word = uint16_t(group.Buckets + 2 * BucketOf(name, group.Seed, group.Shift));
         const uint16_t to = Get16(word);
         Put16(word, uint16_t(to + width));
-        for (uint16_t i = 0; i < width; ++i) Put8(uint16_t(to + i), Padded[i]);
+        for (uint16_t i = 0; i < width; ++i) Put8(uint16_t(to + i), i < name.Length ? TextBytes(name)[i] : 0);
     }
     for (uint16_t b = buckets; b != 0; --b)
         Put16(uint16_t(group.Buckets + 2 * b), Get16(uint16_t(group.Buckets + 2 * (b - 1))));

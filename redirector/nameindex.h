@@ -36,17 +36,32 @@
  *   zero-padded to that width, so that a compare is one REPE CMPSL of 1 to
  *   3 dwords and the padding compares the length too. The last part is
  *   upper-cased a dword at a time (no branch a byte) while it is hashed:
- *       h = (...((d0 x S) + d1) x S ...) x S   modulo 2^32,
- *   d0 to d2 the width's dwords, S the group's odd Seed; its top bits pick
- *   one of 2^k buckets (k >= 1, at most 2 names a bucket on average). So a
- *   path in lower case costs what one in upper case does.
+ *       h = F(...F(F(d0) + d1) ... + d2)   modulo 2^32,
+ *       F(x) = the low half of x S plus its high half,
+ *   d0 to d2 the width's dwords, S the group's odd Seed, x S the 64-bit
+ *   product (one MUL, then its halves added); h's top bits pick one of 2^k
+ *   buckets (k >= 1, at most 2 names a bucket on average). So a path in
+ *   lower case costs what one in upper case does. The high half brings a
+ *   dword's top byte down to the low bits, which the next product spreads
+ *   over all of h: the low half alone keeps each dword's top byte in h's
+ *   top byte, so that names differing only in their 4th, 8th and 12th
+ *   characters would share at most 256 hashes, whatever S. A rotation of h
+ *   or of the dword, instead, would add that byte to another byte of the
+ *   next dword: names differing in that pair of characters would share at
+ *   most 256 hashes as well.
  *
- * So an open costs the same with 4 or 3,000 names: the prefix, the last
- * part's bytes about twice over in string instructions, an upper-casing
- * and a hash of its dwords, and the names of one bucket. The build tries
- * seeds until one leaves no bucket with more than a few names. A name
- * costs its width and, for its bucket, one to two bytes of bucket words: 13
- * bytes a name of 12 characters, a little more below 20 names.
+ * So an open costs about the same with 4 or 3,000 names: the prefix, the
+ * last part's bytes about twice over in string instructions, an
+ * upper-casing and a hash of its dwords, and the names of one bucket. The
+ * build tries seeds until one leaves no bucket with more than four names,
+ * else keeps the best one tried: at most eight, and as many as hash 8,192
+ * names over thousands (two for 3,000, whose fullest bucket then holds 5
+ * to 7 names as a rule). That holds for names that differ in any of their
+ * bytes, as names in a directory do; a set chosen against this hash and
+ * its seeds can still fill one bucket, and a miss in it costs about 9
+ * instructions a name there. A name costs its width and, for its bucket, one to two
+ * bytes of bucket words: 13 bytes a name of 12 characters, a little more
+ * below 20 names.
  *
  * A group's bucket words are 2^k + 1 offsets: bucket b's names lie from
  * word b to word b + 1. The bucket words and names of the three groups lie
@@ -108,7 +123,7 @@ constexpr uint16_t DriveLetters = DRIVE_LETTERS;
 
 // A name of `length` bytes (1 to 12): its group, and the width it is
 // stored with.
-constexpr uint16_t GroupOf(uint16_t length) { return uint16_t((length - 1) / 4); }
+constexpr uint16_t GroupOf(uint16_t length) { return uint16_t((length - 1u) / 4u); }
 constexpr uint16_t WidthOf(uint16_t group) { return uint16_t(4 * (group + 1)); }
 
 // The dword of a name's four bytes at `p`, as the search loads it.
@@ -116,11 +131,18 @@ inline uint32_t NameDword(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
+// One step of the hash: the next dword added, times the seed, and the
+// product's two halves added.
+inline uint32_t NameHashStep(uint32_t h, uint32_t dword, uint32_t seed) {
+    const uint64_t product = uint64_t(h + dword) * seed;
+    return uint32_t(product) + uint32_t(product >> 32);
+}
+
 // The hash of an upper-cased name zero-padded to its group's `width`, with
 // the group's seed.
 inline uint32_t NameHash(const uint8_t* padded, uint16_t width, uint32_t seed) {
     uint32_t h = 0;
-    for (uint16_t i = 0; i < width; i += 4) h = (h + NameDword(padded + i)) * seed;
+    for (uint16_t i = 0; i < width; i += 4) h = NameHashStep(h, NameDword(padded + i), seed);
     return h;
 }
 

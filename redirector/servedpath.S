@@ -87,7 +87,8 @@ Name:   movw    %si, %di
         /* Upper-cased in place and hashed, a dword at a time. Of each
          * dword's bytes, those from 61h to 7Ah: their low 7 bits plus 1Fh
          * reach 80h, plus 05h do not, and their own bit 7 is clear; each
-         * loses 20h. */
+         * loses 20h. The hash is NameHash's (redirector/nameindex.h): the
+         * product's high half brings the top byte down to the low bits. */
         movw    $CapturedName, %di
         xorl    %ebp, %ebp              /* the hash */
 Fold:   movl    (%di), %eax
@@ -102,8 +103,9 @@ Fold:   movl    (%di), %eax
         shrl    $2, %edx
         subl    %edx, %eax
         stosl
-        addl    %eax, %ebp
-        imull   KeptGroups+KG_SEED(%bx), %ebp
+        addl    %ebp, %eax              /* h + d */
+        mull    KeptGroups+KG_SEED(%bx) /* times S: EDX the high half */
+        leal    (%eax,%edx), %ebp       /* the halves added */
         loop    Fold
 
         movb    KeptGroups+KG_SHIFT(%bx), %cl

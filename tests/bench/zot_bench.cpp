@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,176 @@ std::string ServedDrives(Zot& z) {
   return DriveLetters(z.b.dos().Peek32(z.At("ServedDrives")));
 }
 
+
+// Names built to collide: ABCxEFGy.QMz, differing only in their 4th, 8th
+// and 12th characters.
+std::string Colliding(uint8_t x, uint8_t y, uint8_t z) {
+  std::string s = "ABC?EFG?.QM?";
+  s[3] = char(x);
+  s[7] = char(y);
+  s[11] = char(z);
+  return s;
+}
+
+// The characters DOS takes in a name: digits, letters, its punctuation and
+// the bytes 80h to FFh.
+std::string NameCharacters() {
+  std::string s = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ!#$%&'()-@^_`{}~";
+  for (int c = 0x80; c <= 0xFF; ++c) s += char(c);
+  return s;
+}
+
+// The first 3,000 of ABCxEFGy.QMz with x, y and z over 0-9 and A-E, in the
+// order x, y, z.
+std::vector<std::string> CollidingNames() {
+  static const char kDigits[] = "0123456789ABCDE";
+  std::vector<std::string> v;
+  for (const char* x = kDigits; *x; ++x)
+    for (const char* y = kDigits; *y; ++y)
+      for (const char* z = kDigits; *z && v.size() < 3000; ++z) v.push_back(Colliding(*x, *y, *z));
+  return v;
+}
+
+// The dword of four name bytes, as the search loads it.
+uint32_t NameDword(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// The hashes a build may file its names by (redirector/nameindex.h), of an
+// upper-cased name zero-padded to `width`: the one before names built to
+// collide were spread, h = (h + d) x S, and today's.
+using HashFunction = uint32_t (*)(const uint8_t*, int, uint32_t);
+uint32_t OldHash(const uint8_t* padded, int width, uint32_t seed) {
+  uint32_t h = 0;
+  for (int i = 0; i < width; i += 4) h = (h + NameDword(padded + i)) * seed;
+  return h;
+}
+uint32_t TodaysHash(const uint8_t* padded, int width, uint32_t seed) {
+  uint32_t h = 0;
+  for (int i = 0; i < width; i += 4) {
+    const uint64_t m = uint64_t(h + NameDword(padded + i)) * seed;
+    h = uint32_t(m) + uint32_t(m >> 32);
+  }
+  return h;
+}
+const struct {
+  const char* name;
+  HashFunction hash;
+} kHashes[] = {{"today's hash", TodaysHash}, {"the hash before", OldHash}};
+
+// The seeds the build tried before names built to collide were spread
+// (installer/indexbuild.cpp).
+constexpr uint32_t kOldSeeds[] = {0x9E3779B1, 0x85EBCA6B, 0xC2B2AE35, 0x27D4EB2F,
+                                  0x165667B1, 0xD3A2646D, 0xFD7046C5, 0xB55A4F09};
+
+// Built against those seeds: for each seed S, 375 names ABCxEFGy.QMz with
+// x S^2 + y S + z = 0 modulo 256 (x and y over NameCharacters in order,
+// each name once). The old hash of such names differs only in its top
+// byte, by S (x S^2 + y S + z): under S, all 375 have one hash.
+std::vector<std::string> NamesAgainstOldSeeds() {
+  const std::string chars = NameCharacters();
+  std::vector<std::string> v;
+  std::set<std::string> made;
+  for (uint32_t s : kOldSeeds) {
+    int n = 0;
+    for (size_t i = 0; i < chars.size() && n < 375; ++i)
+      for (size_t j = 0; j < chars.size() && n < 375; ++j) {
+        const uint8_t x = uint8_t(chars[i]), y = uint8_t(chars[j]);
+        const uint8_t z = uint8_t(0u - (x * s * s + y * s));
+        if (chars.find(char(z)) == std::string::npos) continue;
+        const std::string name = Colliding(x, y, z);
+        if (made.insert(name).second) v.push_back(name), ++n;
+      }
+  }
+  return v;
+}
+
+// A name as printed: bytes above 7Fh as <hex>.
+std::string Shown(const std::string& s) {
+  std::string out;
+  char hex[8];
+  for (unsigned char c : s) {
+    if (c < 0x80) {
+      out += char(c);
+      continue;
+    }
+    std::snprintf(hex, sizeof hex, "<%02X>", c);
+    out += hex;
+  }
+  return out;
+}
+
+// The resident index's group of 12-byte names, read from the installed
+// copy: its seed, shift, and each bucket's names.
+struct Group12 {
+  uint32_t seed = 0;
+  uint8_t shift = 0;
+  std::vector<std::vector<std::string>> buckets;
+};
+Group12 ReadGroup12(Zot& z) {
+  Group12 g;
+  const uint16_t kg = 2 * 8;  // KeptGroups[2]: Seed, Buckets, Shift, Dwords
+  g.seed = z.b.dos().Peek32(z.At("KeptGroups", kg));
+  const uint16_t words = z.Word("KeptGroups", kg + 4);
+  g.shift = uint8_t(z.b.dos().Peek16(z.At("KeptGroups", kg + 6)));
+  const uint32_t count = 1u << (32 - g.shift);
+  for (uint32_t b = 0; b < count; ++b) {
+    const uint16_t from = z.b.dos().Peek16(Linear(z.seg, uint16_t(words + 2 * b)));
+    const uint16_t to = z.b.dos().Peek16(Linear(z.seg, uint16_t(words + 2 * b + 2)));
+    std::vector<std::string> names;
+    for (uint16_t at = from; at < to; at = uint16_t(at + 12)) {
+      std::string n(12, '\0');
+      for (int i = 0; i < 12; ++i) n[size_t(i)] = char(z.b.dos().Peek8(Linear(z.seg, uint16_t(at + i))));
+      names.push_back(n);
+    }
+    g.buckets.push_back(names);
+  }
+  return g;
+}
+
+// Which of kHashes files every name of the group in its bucket; -1: none.
+int HashOf(const Group12& g) {
+  for (int h = 0; h < int(sizeof kHashes / sizeof kHashes[0]); ++h) {
+    bool all = true;
+    for (uint32_t b = 0; b < g.buckets.size() && all; ++b)
+      for (const std::string& n : g.buckets[b])
+        all = all && kHashes[h].hash(reinterpret_cast<const uint8_t*>(n.data()), 12, g.seed) >> g.shift == b;
+    if (all) return h;
+  }
+  return -1;
+}
+
+// The names ABCxEFGy.QMz not kept (x, y and z over NameCharacters) whose
+// miss costs most by their bucket: the names the search compares them with,
+// and the dwords each compare takes. The first `most` of them, costliest
+// first.
+std::vector<std::string> CostliestMisses(const Group12& g, HashFunction hash, size_t most) {
+  const std::string chars = NameCharacters();
+  std::vector<std::pair<uint32_t, std::string>> worst;  // (cost, name), a heap's worth
+  for (char x : chars)
+    for (char y : chars)
+      for (char z : chars) {
+        const std::string n = Colliding(uint8_t(x), uint8_t(y), uint8_t(z));
+        const auto& bucket = g.buckets[hash(reinterpret_cast<const uint8_t*>(n.data()), 12, g.seed) >> g.shift];
+        uint32_t cost = 0;
+        bool kept = false;
+        for (const std::string& k : bucket) {
+          int same = 0;
+          while (same < 3 && NameDword(reinterpret_cast<const uint8_t*>(k.data()) + 4 * same) ==
+                                 NameDword(reinterpret_cast<const uint8_t*>(n.data()) + 4 * same))
+            ++same;
+          kept = kept || same == 3;
+          cost += 1 + uint32_t(std::min(same + 1, 3));
+        }
+        if (kept || (worst.size() == most && cost <= worst.back().first)) continue;
+        worst.push_back({cost, n});
+        std::sort(worst.begin(), worst.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        if (worst.size() > most) worst.pop_back();
+      }
+  std::vector<std::string> v;
+  for (const auto& w : worst) v.push_back(w.second);
+  return v;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -350,7 +521,10 @@ int main(int argc, char** argv) {
   // E:\ and 75 Q, 78 bytes before the 0. Not kept: E:\MISSION\NOTKEPT.QMF.
   // Not served: the served form of the measured name on the drives no
   // CD-ROM drive can be, C: (the install drive) and A: (a floppy), and with
-  // the extensions naming E:, on D: too; the costliest of them.
+  // the extensions naming E:, on D: too; the costliest of them. Names built
+  // to collide (3,000 of 12 characters, more than the store holds: the
+  // measured name is the last one kept) are shown too, but judged in rows
+  // of their own below, not in the ordinary sets' worst figures.
   std::printf("\n  opens, ZOT instructions                       served   lower   junk   not kept   not served\n");
   struct Set {
     const char* what;
@@ -358,14 +532,28 @@ int main(int argc, char** argv) {
     std::string measured;
     std::vector<uint8_t> cds;
     const char* drives = nullptr;  // a row for the drives served
+    bool built = false;            // names built to collide: rows of their own below
   };
   const std::vector<std::string> twelve = TwelveNames(1000), mixed = MixedNames(1000);
+  const std::vector<std::string> colliding = CollidingNames(), againstOld = NamesAgainstOldSeeds();
   const std::vector<Set> sets = {
       {"4 names (M01.QMF, ..., HIDDEN.QMF)", kFourNames, "HIDDEN.QMF", {}, "drives served (INT 2Fh requests), no extensions"},
       {"1000 names of 12 characters", Plain(twelve), twelve.back(), {}},
       {"1000 names of lengths 1 to 12", Plain(mixed), mixed.back(), {}},
       {"4 names, the CD-ROM extensions naming E:", kFourNames, "HIDDEN.QMF", {4}, "drives served (INT 2Fh requests), a CD at E:"},
+      {"3000 names ABCxEFGy.QMz", Plain(colliding), "", {}, nullptr, true},
+      {"3000 ABCxEFGy.QMz built against the old seeds", Plain(againstOld), "", {}, nullptr, true},
   };
+  // For each set of names built to collide: the install's instructions, and
+  // the costliest miss among the names of their form not kept.
+  struct Collided {
+    const char* what;
+    uint64_t install = 0;
+    size_t kept = 0;
+    std::string hash, name;
+    uint64_t notKept = 0;
+  };
+  std::vector<Collided> collided;
   bool allServed = true, lowerServed = true, othersPassed = true, notServedPassed = true;
   uint64_t worstServed = 0, worstLower = 0, worstJunk = 0, worstNotKept = 0, worstNotServed = 0;
   std::vector<std::pair<std::string, std::string>> drives;  // set, its ServedDrives
@@ -373,11 +561,18 @@ int main(int argc, char** argv) {
     Rig r(set.names, set.cds);
     if (!r.Kept()) continue;
     if (set.drives) drives.push_back({set.drives, ServedDrives(r.z()) + " (" + N(r.installMultiplex) + ")"});
-    const Open measured = OpenCost(r.z(), "E:\\MISSION\\" + set.measured);
-    const Open measuredLower = OpenCost(r.z(), LowerAZ("E:\\MISSION\\" + set.measured));
+    // The names the store kept, from the first: all of an ordinary set;
+    // 3,000 of 12 characters are more than it holds, and the measured name
+    // is then the last one kept.
+    const size_t kept = r.z().Word("FileCount");
+    allServed = allServed && (set.built || kept == set.names.size());
+    const std::string measuredName = set.built ? set.names[kept - 1].name : set.measured;
+    const Open measured = OpenCost(r.z(), "E:\\MISSION\\" + measuredName);
+    const Open measuredLower = OpenCost(r.z(), LowerAZ("E:\\MISSION\\" + measuredName));
     Open costliest, costliestLower;
     std::string which, whichLower;
-    for (const KeptFile& k : set.names) {
+    for (size_t i = 0; i < kept && i < set.names.size(); ++i) {
+      const KeptFile& k = set.names[i];
       const Open o = OpenCost(r.z(), "E:\\MISSION\\" + k.name);
       const Open lower = OpenCost(r.z(), LowerAZ("e:\\mission\\" + k.name));
       allServed = allServed && o.toned;
@@ -392,23 +587,37 @@ int main(int argc, char** argv) {
     if (!set.cds.empty()) notServedOn += 'D';
     Open notServed;
     for (char d : notServedOn) {
-      const Open o = OpenCost(r.z(), std::string(1, d) + ":\\MISSION\\" + set.measured);
+      const Open o = OpenCost(r.z(), std::string(1, d) + ":\\MISSION\\" + measuredName);
       notServedPassed = notServedPassed && !o.toned;
       notServed.cost = std::max(notServed.cost, o.cost);
+    }
+    std::printf("  %-44s %7llu %7llu %6llu %10llu %12llu\n", set.what, (unsigned long long)measured.cost,
+                (unsigned long long)measuredLower.cost, (unsigned long long)junk.cost,
+                (unsigned long long)notKept.cost, (unsigned long long)notServed.cost);
+    std::printf("    costliest kept name: %-21s %7llu\n", Shown(which).c_str(), (unsigned long long)costliest.cost);
+    std::printf("    costliest in lower case: %-17s %15llu\n", Shown(whichLower).c_str(),
+                (unsigned long long)costliestLower.cost);
+    allServed = allServed && measured.toned;
+    lowerServed = lowerServed && measuredLower.toned;
+    if (set.built) {
+      Collided c{set.what, r.z().install.instructions, kept};
+      const Group12 g = ReadGroup12(r.z());
+      const int h = HashOf(g);
+      c.hash = h < 0 ? "a hash the bench does not know" : kHashes[h].name;
+      if (h >= 0)
+        for (const std::string& n : CostliestMisses(g, kHashes[h].hash, 6)) {
+          const Open o = OpenCost(r.z(), "E:\\MISSION\\" + n);
+          othersPassed = othersPassed && !o.toned;
+          if (o.cost > c.notKept) c.notKept = o.cost, c.name = n;
+        }
+      collided.push_back(c);
+      continue;
     }
     worstServed = std::max({worstServed, measured.cost, costliest.cost});
     worstLower = std::max({worstLower, measuredLower.cost, costliestLower.cost});
     worstJunk = std::max(worstJunk, junk.cost);
     worstNotKept = std::max(worstNotKept, notKept.cost);
     worstNotServed = std::max(worstNotServed, notServed.cost);
-    allServed = allServed && measured.toned;
-    lowerServed = lowerServed && measuredLower.toned;
-    std::printf("  %-44s %7llu %7llu %6llu %10llu %12llu\n", set.what, (unsigned long long)measured.cost,
-                (unsigned long long)measuredLower.cost, (unsigned long long)junk.cost,
-                (unsigned long long)notKept.cost, (unsigned long long)notServed.cost);
-    std::printf("    costliest kept name: %-21s %7llu\n", which.c_str(), (unsigned long long)costliest.cost);
-    std::printf("    costliest in lower case: %-17s %15llu\n", whichLower.c_str(),
-                (unsigned long long)costliestLower.cost);
   }
   std::printf("\n");
   Row("served open, upper case (costliest above)", N(worstServed), "<= 310");
@@ -434,6 +643,15 @@ int main(int argc, char** argv) {
     Zot z = Install(b, map, image);
     Row("ZOT C over 3000 names of 9 bytes, all memory, instructions",
         z.install.stop == Stop::Kept ? N(z.install.instructions) : "not kept", "<= 7000000");
+  }
+  // Names built to collide, from the opens above: the install over them,
+  // and a miss in their fullest bucket, by the hash that the installed
+  // copy's index shows: the name of their form not kept that is compared
+  // with most names, and dwords, there.
+  for (const Collided& c : collided) {
+    std::printf("  %s: %zu kept, the index filed by %s\n", c.what, c.kept, c.hash.c_str());
+    Row("  ZOT C over them, all memory, instructions", N(c.install), "<= 7000000");
+    Row(("  not kept, costliest of their form: " + Shown(c.name)).c_str(), N(c.notKept), "<= 300");
   }
   std::printf("\n");
 

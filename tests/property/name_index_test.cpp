@@ -17,6 +17,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <algorithm>
+#include <map>
 #include <random>
 #include <string>
 #include <unordered_set>
@@ -301,6 +303,95 @@ TEST(NameIndex, RedirectsExactlyTheServedFormOfAKeptName) {
     for (uint64_t n : {t.servedLower, t.servedSlash, t.servedHigh, t.servedWrapped, t.servedByDirectory[0],
                        t.servedByDirectory[1], t.cutCases, t.driveNotServed})
         EXPECT_GT(n, 0u);
+}
+
+
+// The characters DOS takes in a name: digits, letters, its punctuation and
+// the bytes 80h to FFh.
+std::string NameCharacters() {
+    std::string s = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ!#$%&'()-@^_`{}~";
+    for (int c = 0x80; c <= 0xFF; ++c) s += char(c);
+    return s;
+}
+
+// The most names one bucket of the group of `length`-byte names holds, in
+// the index as built.
+uint16_t FullestBucket(uint16_t length) {
+    const KeptGroup& g = KeptGroups[GroupOf(length)];
+    const uint16_t* words = reinterpret_cast<const uint16_t*>(SegPointer(g.Buckets));
+    uint16_t fullest = 0;
+    for (uint32_t b = 0; b < uint32_t(1) << (32 - g.Shift); ++b)
+        fullest = std::max(fullest, uint16_t((words[b + 1] - words[b]) / WidthOf(GroupOf(length))));
+    return fullest;
+}
+
+uint16_t FullestBucketOf(const std::vector<std::string>& names) {
+    EXPECT_TRUE(Keep(names, uint16_t(names.size()), ":\\MISSION\\", 'C', ""));
+    return FullestBucket(uint16_t(names[0].size()));
+}
+
+// Names of one length that differ only in one, two or three chosen byte
+// positions, any of the 12 (for one position every character DOS takes
+// there; for two, the first 3,000 over 55 of them; for three, over 15, as
+// ABCxEFGy.QMz over 0-9 and A-E), spread over the buckets as ordinary names
+// do: their fullest bucket holds no more than 2 names over the fullest of
+// four sets of random names of that length and number. A hash that keeps
+// some bytes of the name out of the bucket bits, or adds two of them into
+// one byte, puts such names in at most 256 buckets: 12 or more a bucket.
+TEST(NameIndex, NamesDifferingInChosenPositionsSpreadAsOrdinaryNames) {
+    const std::string chars = NameCharacters();
+    std::mt19937 rng(32);
+    std::map<std::pair<size_t, size_t>, uint16_t> ordinary;  // (length, names): fullest
+    auto ordinaryFullest = [&](size_t length, size_t count) {
+        uint16_t& fullest = ordinary[{length, count}];
+        for (int set = 0; set < 4 && fullest == 0; ++set) {
+            std::unordered_set<std::string> made;
+            std::vector<std::string> names;
+            while (names.size() < count) {
+                std::string n;
+                for (size_t i = 0; i < length; ++i) n += chars[rng() % chars.size()];
+                if (made.insert(n).second) names.push_back(n);
+            }
+            fullest = std::max(fullest, FullestBucketOf(names));
+        }
+        return fullest;
+    };
+    uint16_t worst[4] = {}, worstOrdinary[4] = {};
+    int sets = 0;
+    for (size_t length = 1; length <= LongestServedName; ++length) {
+        std::string base;
+        for (size_t i = 0; i < length; ++i) base += char('A' + i);
+        if (length > 8) base[8] = '.';
+        // Every set of one to three positions.
+        for (uint32_t mask = 1; mask < (1u << length); ++mask) {
+            std::vector<size_t> at;
+            for (size_t i = 0; i < length; ++i)
+                if (mask >> i & 1) at.push_back(i);
+            if (at.size() > 3) continue;
+            const size_t over = at.size() == 1 ? chars.size() : at.size() == 2 ? 55 : 15;
+            std::vector<std::string> names;
+            std::vector<size_t> digit(at.size(), 0);
+            while (names.size() < MostNames) {
+                std::string n = base;
+                for (size_t i = 0; i < at.size(); ++i) n[at[i]] = chars[digit[i]];
+                names.push_back(n);
+                size_t i = at.size();
+                while (i > 0 && ++digit[i - 1] == over) digit[--i] = 0;
+                if (i == 0) break;
+            }
+            const uint16_t fullest = FullestBucketOf(names), usual = ordinaryFullest(length, names.size());
+            std::string where;
+            for (size_t i : at) where += " " + std::to_string(i + 1);
+            EXPECT_LE(fullest, usual + 2) << names.size() << " names of " << length << " bytes differing in byte(s)"
+                                          << where << " (first \"" << Escaped(names[0]) << "\")";
+            worst[at.size()] = std::max(worst[at.size()], fullest);
+            worstOrdinary[at.size()] = std::max(worstOrdinary[at.size()], usual);
+            ++sets;
+        }
+    }
+    printf("names differing in chosen positions: %d sets; fullest bucket, 1 / 2 / 3 positions: %u / %u / %u "
+           "(ordinary names of their length and number: %u / %u / %u)\n",
+           sets, worst[1], worst[2], worst[3], worstOrdinary[1], worstOrdinary[2], worstOrdinary[3]);
 }
 
 }  // namespace
