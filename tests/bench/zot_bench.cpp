@@ -620,8 +620,8 @@ int main(int argc, char** argv) {
     worstNotServed = std::max(worstNotServed, notServed.cost);
   }
   std::printf("\n");
-  Row("served open, upper case (costliest above)", N(worstServed), "<= 310");
-  Row("served open, lower case (costliest above)", N(worstLower), "<= 310");
+  Row("served open, upper case (costliest, sets not built to collide)", N(worstServed), "<= 310");
+  Row("served open, lower case (costliest, sets not built to collide)", N(worstLower), "<= 310");
   Row("78-byte junk", N(worstJunk), "<= 150");
   Row("E:\\MISSION\\NOTKEPT.QMF", N(worstNotKept), "<= 300");
   Row("the served form on a drive not served", N(worstNotServed), "<= 150");

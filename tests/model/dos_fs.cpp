@@ -252,6 +252,32 @@ DosModel::Node* DosModel::DirById(uint16_t id) const {
   return id < dirIds_.size() ? dirIds_[id] : nullptr;
 }
 
+uint16_t DosModel::Canonical(const std::string& path, std::string* canon) const {
+  std::string p = Upper(path);
+  std::replace(p.begin(), p.end(), '/', '\\');
+  char drive = char('A' + cfg_.currentDrive);
+  if (p.size() >= 2 && p[1] == ':') {
+    drive = p[0];
+    p = p.substr(2);
+  }
+  if (drives_.count(drive) == 0) return 0x0F;
+  std::vector<std::string> out;
+  for (const std::string& c : SplitPath(!p.empty() && p[0] == '\\' ? p.substr(1) : p)) {
+    if (c.empty() || c == ".") continue;
+    if (c == "..") {
+      if (out.empty()) return 3;
+      out.pop_back();
+      continue;
+    }
+    out.push_back(c);
+  }
+  *canon = std::string(1, drive) + ":";
+  for (const std::string& c : out) *canon += "\\" + c;
+  if (out.empty()) *canon += "\\";
+  // DOS's answer buffer holds 128 bytes with the 0 byte.
+  return canon->size() > 127 ? 3 : 0;
+}
+
 // ---------------------------------------------------------------------------
 // handles
 
@@ -301,27 +327,9 @@ bool DosModel::FileCall(Regs& r) {
       return ok();
     }
     case 0x60: {  // the canonical form: drive, upper case, '.' and '..' resolved
-      std::string p = Upper(PeekAsciz(Linear(r.ds, r.si()), 128));
-      std::replace(p.begin(), p.end(), '/', '\\');
-      char drive = char('A' + cfg_.currentDrive);
-      if (p.size() >= 2 && p[1] == ':') {
-        drive = p[0];
-        p = p.substr(2);
-      }
-      if (!Root(drive, false)) return fail(0x0F);
-      std::vector<std::string> out;
-      for (const std::string& c : SplitPath(p[0] == '\\' ? p.substr(1) : p)) {
-        if (c.empty() || c == ".") continue;
-        if (c == "..") {
-          if (out.empty()) return fail(3);
-          out.pop_back();
-          continue;
-        }
-        out.push_back(c);
-      }
-      std::string canon = std::string(1, drive) + ":";
-      for (const std::string& c : out) canon += "\\" + c;
-      if (out.empty()) canon += "\\";
+      std::string canon;
+      const uint16_t err = Canonical(PeekAsciz(Linear(r.ds, r.si()), 128), &canon);
+      if (err) return fail(err);
       std::vector<uint8_t> bytes(canon.begin(), canon.end());
       bytes.push_back(0);
       PokeBytes(Linear(r.es, r.di()), bytes);

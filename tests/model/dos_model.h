@@ -192,6 +192,10 @@ class DosModel {
   uint16_t Peek16(uint32_t lin) const { return uint16_t(mem_[lin] | (mem_[lin + 1] << 8)); }
   uint32_t Peek32(uint32_t lin) const { return Peek16(lin) | (uint32_t(Peek16(lin + 2)) << 16); }
   std::string PeekAsciz(uint32_t lin, size_t max = 256) const;
+  // INT 21h 60h's answer for `path`: the drive (the current one unless
+  // given), upper case, '/' as '\', '.' and '..' resolved from the root (the
+  // model has no current directory); 0, or DOS's error code.
+  uint16_t Canonical(const std::string& path, std::string* canon) const;
   void Poke8(uint32_t lin, uint8_t v);
   void Poke16(uint32_t lin, uint16_t v);
   void Poke32(uint32_t lin, uint32_t v);

@@ -34,7 +34,8 @@ using servedpaths::UpperAZ;
 
 struct Figures {
   long requests = 0, opens = 0, redirected = 0, passed = 0, openOk = 0, openFailed = 0, others = 0;
-  long injected = 0, taken = 0, failures = 0;
+  long injected = 0, taken = 0, failures = 0, refused = 0, written = 0;
+  bool wrote = false;  // the last request opened for writing
   uint64_t instructions = 0;
 };
 
@@ -79,7 +80,10 @@ class Resident {
     Regs seed;
     std::vector<uint8_t> before;
     s.seed = [&](Regs& r) {
-      r.eax = (rng() & 0xFFFF0000u) | uint32_t(function) << 8 | (function == 0x3D ? rng() % 3 : rng() & 0xFF);
+      // Opens mostly for reading, as the game's are; one in eight for
+      // writing or both, which the copy guard watches.
+      const uint32_t mode = rng() % 8 == 0 ? 1 + rng() % 2 : 0;
+      r.eax = (rng() & 0xFFFF0000u) | uint32_t(function) << 8 | (function == 0x3D ? mode : rng() & 0xFF);
       r.ebx = rng();
       r.ecx = rng();
       r.edx = (rng() & 0xFFFF0000u) | kPathAt;
@@ -103,6 +107,42 @@ class Resident {
       if (e.hardware && e.vector == kIrqVector) ++f.taken;
     if (cr.result.stop != Stop::Returned)
       return std::string("client ended ") + StopName(cr.result.stop) + " " + cr.result.error;
+
+    // The copy guard, decided independently: an open for writing of C:'s
+    // file of a kept name (as INT 21h 60h resolves it) while this program
+    // reads that name is refused, else records it as being written; a
+    // served open of a name being written passes untouched, else records
+    // it as being read. Every request here is one program's (the bench
+    // loads each client at the same PSP), unless the PSP changes.
+    const std::string asked = path.substr(0, std::min(path.find('\0'), size_t(128)));
+    const auto lastPart = [](const std::string& p) { return UpperAZ(p.substr(p.find_last_of("\\/") + 1)); };
+    if (cr.psp != process || function == 0x3E) written = read = "";
+    process = cr.psp;
+    bool refused = false;
+    f.wrote = function == 0x3D && (seed.eax & 7) != 0;
+    if (f.wrote) {
+      std::string canon;
+      if (b->dos().Canonical(asked, &canon) == 0 && servedpaths::ServedByRule(canon, dir, keptSet, "C")) {
+        refused = read == lastPart(canon);
+        if (!refused) written = lastPart(canon);
+      }
+    }
+    if (refused) {
+      ++f.refused;
+      for (const DosArrival& x : cr.arrivals)
+        if (x.frameCs == cr.psp && x.frameIp == 0x0102) return "a refused request reached DOS: \"" + Escaped(path) + "\"";
+      const Regs& fin = cr.final;
+      if (fin.eax != ((seed.eax & 0xFFFF0000u) | 5) || fin.ebx != seed.ebx || fin.ecx != seed.ecx ||
+          fin.edx != seed.edx || fin.esi != seed.esi || fin.edi != seed.edi || fin.ebp != seed.ebp ||
+          fin.esp != seed.esp || fin.ds != seed.ds || fin.es != seed.es || fin.fs != seed.fs || fin.gs != seed.gs ||
+          fin.flags != (seed.flags | 1))
+        return "a refusal changed the caller's registers: \"" + Escaped(path) + "\"";
+      return "";
+    }
+    const bool served = function == 0x3D && servedpaths::ServedByRule(path, dir, keptSet, kServedLetters);
+    const bool redirect = served && written != lastPart(path.substr(0, path.find('\0')));
+    f.written += served && !redirect;
+    if (redirect) read = lastPart(path.substr(0, path.find('\0')));
 
     // The caller's own request as it reached DOS.
     const DosArrival* a = nullptr;
@@ -147,7 +187,6 @@ class Resident {
     // Redirection, decided independently: the rule, with the directory the
     // set-up listed and the names the index holds.
     const uint32_t pathLin = Linear(cr.psp, kPathAt);
-    const bool redirect = function == 0x3D && servedpaths::ServedByRule(path, dir, keptSet, kServedLetters);
     const uint8_t first = b->mem()[pathLin];
     if (function == 0x3D) {
       ++f.opens;
@@ -217,13 +256,17 @@ class Resident {
   std::vector<std::string> kept;          // as the index holds them
   std::unordered_set<std::string> keptSet;
   soak::KeptTexts texts;  // as the installer left them
+  // The copy guard's records as the rule has them: the names being written
+  // and being read ("" for none), and the client's PSP they belong to.
+  std::string written, read;
+  uint16_t process = 0;
 };
 
 void Print(const char* what, const Figures& f) {
   std::printf("[ figures ] %s: %ld requests (%ld opens: %ld redirected, %ld passed; %ld ok, %ld failed; "
-              "%ld others), %ld interrupts injected, %ld taken, %llu instructions, failures %ld\n",
-              what, f.requests, f.opens, f.redirected, f.passed, f.openOk, f.openFailed, f.others,
-              f.injected, f.taken, static_cast<unsigned long long>(f.instructions), f.failures);
+              "%ld others; %ld refused, %ld served passed while written), %ld interrupts injected, %ld taken, %llu instructions, failures %ld\n",
+              what, f.requests, f.opens, f.redirected, f.passed, f.openOk, f.openFailed, f.others, f.refused,
+              f.written, f.injected, f.taken, static_cast<unsigned long long>(f.instructions), f.failures);
 }
 
 // Runs one request and counts a failure, reporting the first few.
@@ -281,11 +324,14 @@ TEST(LoadSoak, MixedRequestsWithInterrupts) {
     const uint32_t kind = rng() % 20;
     uint8_t fn = 0x3D;
     std::string path;
-    if (kind < 7) path = kServed[rng() % (sizeof kServed / sizeof *kServed)];
+    if (kind < 8) path = kServed[rng() % (sizeof kServed / sizeof *kServed)];
     else if (kind < 11) path = kNear[rng() % (sizeof kNear / sizeof *kNear)];
     else if (kind < 13) path = LongJunk(rng);
     else if (kind < 15) path = servedpaths::RandomPath(rng, pool, 3, "MISSION", "CLASSIC", kServedLetters).path;
-    else fn = kOthers[rng() % 6];
+    else fn = kOthers[rng() % (sizeof kOthers / sizeof *kOthers)];
+    // A program closes what it opened for writing: the close ends the copy
+    // guard's records.
+    if (f.wrote && fn != 0x3D) fn = 0x3E;
     Send(z, rng, i, fn, path, rng() % 25 == 0, f);
   }
   Print("load", f);

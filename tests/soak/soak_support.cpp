@@ -135,6 +135,9 @@ Ranges ResidentWritable(uint16_t seg) {
   for (const char* v : {"PeekSegment", "StackOwner", "ResidentMark"}) r.AddVar(seg, v, 2);
   r.AddVar(seg, "Hook", 36);
   r.AddVar(seg, "SavedCallerEsp", 4);
+  // The copy guard's records and the answer of its path request, in the PSP.
+  r.AddVar(seg, "PspGuard", 28);
+  r.AddVar(seg, "PathAnswer", 128);
   const uint32_t lo = map.Offset("ResidentStackBottom"), hi = map.Offset("ResidentStackTop");
   r.Add(Linear(seg, uint16_t(lo)), Linear(seg, uint16_t(hi)));
   return r;

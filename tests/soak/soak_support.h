@@ -49,7 +49,8 @@ KeptTexts ReadKeptTexts(dosmodel::DosModel& dos, uint16_t seg);
 std::vector<std::string> ReadKeptNames(dosmodel::DosModel& dos, uint16_t seg);
 
 // The parts of a resident copy's segment it may write while it serves
-// requests: CapturedName, the peek segment, the gate's data, the private stack.
+// requests: CapturedName, the peek segment, the gate's data, the copy
+// guard's records and path answer, the private stack.
 Ranges ResidentWritable(uint16_t seg);
 
 }  // namespace soak

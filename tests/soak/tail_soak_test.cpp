@@ -230,6 +230,10 @@ std::string RunCase(const Case& c, Tally& t) {
         wantCode = 1;
       }
     }
+    // The model has no CD-ROM extensions: an install says so.
+    if (wantStop == Stop::Kept)
+      want += Lines({"Warning -> no CD-ROM drive found: serving every drive but A:, B: and " + arg.substr(0, 1) + ":",
+                     "           load the CD-ROM driver, or mount the CD as a CD, before ZOT"});
     if (wantStop == Stop::Kept) ++t.found; else ++t.errorPath;
   }
   if (out != want) return "screen differs:\n--- got\n" + out + "--- want\n" + want;
