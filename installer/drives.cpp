@@ -36,10 +36,12 @@ uint32_t FindCdromDrives() {
     return ((uint32_t(1) << count) - 1) << first;
 }
 
+uint32_t DriveBit(int16_t driveCode) {
+    return driveCode >= 'A' && driveCode <= 'Z' ? uint32_t(1) << (driveCode - 'A') : 0;
+}
+
 uint32_t ServedDrivesOf(uint32_t cdroms, int16_t driveCode) {
-    uint32_t served = cdroms != 0 ? cdroms : AllButFloppies;
-    if (driveCode >= 'A' && driveCode <= 'Z') served &= ~(uint32_t(1) << (driveCode - 'A'));
-    return served;
+    return (cdroms != 0 ? cdroms : AllButFloppies) & ~DriveBit(driveCode);
 }
 
 uint32_t FindServedDrives(int16_t driveCode) { return ServedDrivesOf(FindCdromDrives(), driveCode); }

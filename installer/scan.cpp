@@ -92,10 +92,6 @@ bool TakeWholeName(const TextDescriptor& result) {
     return SameText(FoundName, result);
 }
 
-}  // namespace
-
-namespace {
-
 // The install cannot go on in the memory DOS gave.
 [[noreturn]] void NoMemory() {
     PrintLine(LIT(MSG_NO_MEMORY));
@@ -108,7 +104,7 @@ TextDescriptor& DriveText() { return ConcatText(CharText(DriveCode), LIT(":")); 
 // The CD's own letter given: the install drive is never served, so there
 // is nothing to serve.
 void RefuseTheCd(uint32_t cdroms) {
-    if (DriveCode < 'A' || DriveCode > 'Z' || cdroms != uint32_t(1) << (DriveCode - 'A')) return;
+    if (cdroms == 0 || cdroms != DriveBit(DriveCode)) return;
     PrintText(LIT("Error -> "));
     PrintText(DriveText());
     PrintLine(LIT(" is the CD-ROM drive: give the hard drive instead (ZOT C)"));
@@ -157,7 +153,7 @@ void MissionScan() {
     if (StoreSize < InstallStore) NoMemory();
 
     ServedDrives = ServedDrivesOf(cdroms, DriveCode);
-    InstallDrives = DriveCode >= 'A' && DriveCode <= 'Z' ? uint32_t(1) << (DriveCode - 'A') : 0;
+    InstallDrives = DriveBit(DriveCode);
     const uint16_t found = FileCount;
 
     // The table for the names the store can hold: more files than that

@@ -104,7 +104,7 @@ bool KeepNames(const std::vector<std::string>& names, uint16_t count, int16_t dr
     FileCount = count;
     DriveCode = drive;
     ServedDrives = served != 0 ? served : FindServedDrives(drive);
-    InstallDrives = drive >= 'A' && drive <= 'Z' ? uint32_t(1) << (drive - 'A') : 0;
+    InstallDrives = DriveBit(drive);
     ClearGuard();
     RecordServedForm(LiteralText(form, uint16_t(strlen(form))));
     if (to == 0) to = uint16_t((StoreStart() + StoreSize + 15) & ~15u);
