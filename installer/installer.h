@@ -29,6 +29,9 @@ void MissionScan();
 // the most names from the first that fit there (FileCount drops, to 0 even);
 // false when not even an index of no names fits.
 bool BuildNameIndex(uint16_t to);
+// The bit of the drive letter `driveCode` names (bit 0 A:), 0 when it
+// names none.
+uint32_t DriveBit(int16_t driveCode);
 // The CD-ROM drives the CD-ROM extensions name (bit 0 A:): those 150Bh
 // confirms, else those of a valid 1500h answer; 0 when neither names one.
 uint32_t FindCdromDrives();
