@@ -96,6 +96,32 @@ DosModel::Node* Child(DosModel::Node* dir, const std::string& name11) {
   return nullptr;
 }
 
+// The file `leaf` of `dir`, made empty when it is not there; nullptr when a
+// directory of that name is in the way.
+DosModel::Node* FileOf(DosModel::Node* dir, const std::string& leaf) {
+  DosModel::Node* f = Child(dir, To11(leaf, false));
+  if (f) return f->isDir() ? nullptr : f;
+  auto n = std::make_unique<DosModel::Node>();
+  n->name11 = To11(leaf, false);
+  n->parent = dir;
+  f = n.get();
+  dir->children.push_back(std::move(n));
+  return f;
+}
+
+// A path as DOS takes it: upper case, '/' as '\', and its drive (the
+// current one unless it names one) apart from the rest.
+std::string DriveAndRest(const std::string& path, uint8_t currentDrive, char* drive) {
+  std::string p = Upper(path);
+  std::replace(p.begin(), p.end(), '/', '\\');
+  *drive = char('A' + currentDrive);
+  if (p.size() >= 2 && p[1] == ':') {
+    *drive = p[0];
+    p = p.substr(2);
+  }
+  return p;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -163,15 +189,8 @@ void DosModel::AddFile(const std::string& path, const std::vector<uint8_t>& byte
   AddDir(dirPath);
   Node* dir = Root(hp.drive, true);
   for (size_t i = 0; i + 1 < hp.parts.size(); ++i) dir = Child(dir, To11(hp.parts[i], false));
-  Node* f = Child(dir, To11(leaf, false));
-  if (f && f->isDir()) throw std::invalid_argument("a directory is in the way: " + path);
-  if (!f) {
-    auto n = std::make_unique<Node>();
-    n->name11 = To11(leaf, false);
-    n->parent = dir;
-    f = n.get();
-    dir->children.push_back(std::move(n));
-  }
+  Node* f = FileOf(dir, leaf);
+  if (!f) throw std::invalid_argument("a directory is in the way: " + path);
   f->attr = uint8_t(attr & ~0x18);
   f->data = bytes;
 }
@@ -211,13 +230,8 @@ const std::vector<uint8_t>* DosModel::FileBytes(const std::string& path) const {
 // returns nullptr with *error 3 (path not found).
 DosModel::Node* DosModel::Resolve(const std::string& dosPath, std::string* leaf,
                                   uint16_t* error) {
-  std::string p = Upper(dosPath);
-  std::replace(p.begin(), p.end(), '/', '\\');
-  char drive = char('A' + cfg_.currentDrive);
-  if (p.size() >= 2 && p[1] == ':') {
-    drive = p[0];
-    p = p.substr(2);
-  }
+  char drive;
+  std::string p = DriveAndRest(dosPath, cfg_.currentDrive, &drive);
   *error = 3;
   Node* dir = Root(drive, false);
   if (!dir) return nullptr;
@@ -253,13 +267,8 @@ DosModel::Node* DosModel::DirById(uint16_t id) const {
 }
 
 uint16_t DosModel::Canonical(const std::string& path, std::string* canon) const {
-  std::string p = Upper(path);
-  std::replace(p.begin(), p.end(), '/', '\\');
-  char drive = char('A' + cfg_.currentDrive);
-  if (p.size() >= 2 && p[1] == ':') {
-    drive = p[0];
-    p = p.substr(2);
-  }
+  char drive;
+  const std::string p = DriveAndRest(path, cfg_.currentDrive, &drive);
   if (drives_.count(drive) == 0) return 0x0F;
   std::vector<std::string> out;
   for (const std::string& c : SplitPath(!p.empty() && p[0] == '\\' ? p.substr(1) : p)) {
@@ -284,6 +293,15 @@ uint16_t DosModel::Canonical(const std::string& path, std::string* canon) const 
 bool DosModel::FileCall(Regs& r) {
   auto fail = [&](uint16_t err) { r.set_ax(err); r.set_carry(true); return true; };
   auto ok = [&]() { r.set_carry(false); return true; };
+  // A handle for the file f, opened with `mode`.
+  auto handle = [&](Node* f, uint8_t mode) {
+    uint16_t h = 5;
+    while (handles_.count(h)) ++h;
+    if (h >= 20) return fail(4);
+    handles_[h] = {f, 0, mode, psp_};
+    r.set_ax(h);
+    return ok();
+  };
   switch (r.ah()) {
     case 0x3D: {
       const uint8_t mode = r.al() & 7;
@@ -297,34 +315,17 @@ bool DosModel::FileCall(Regs& r) {
       if (!f) return fail(2);
       if (f->isDir()) return fail(5);
       if (mode != 0 && (f->attr & 0x01)) return fail(5);
-      uint16_t h = 5;
-      while (handles_.count(h)) ++h;
-      if (h >= 20) return fail(4);
-      handles_[h] = {f, 0, mode, psp_};
-      r.set_ax(h);
-      return ok();
+      return handle(f, mode);
     }
     case 0x3C: {  // create or truncate: an existing file is cut to 0 bytes
       std::string leaf;
       uint16_t err = 0;
       Node* dir = Resolve(PeekAsciz(Linear(r.ds, r.dx()), 128), &leaf, &err);
       if (!dir || leaf.empty()) return fail(dir ? 2 : err);
-      Node* f = Child(dir, To11(leaf, false));
-      if (f && f->isDir()) return fail(5);
-      if (!f) {
-        auto n = std::make_unique<Node>();
-        n->name11 = To11(leaf, false);
-        n->parent = dir;
-        f = n.get();
-        dir->children.push_back(std::move(n));
-      }
+      Node* f = FileOf(dir, leaf);
+      if (!f) return fail(5);
       f->data.clear();
-      uint16_t h = 5;
-      while (handles_.count(h)) ++h;
-      if (h >= 20) return fail(4);
-      handles_[h] = {f, 0, 2, psp_};
-      r.set_ax(h);
-      return ok();
+      return handle(f, 2);
     }
     case 0x60: {  // the canonical form: drive, upper case, '.' and '..' resolved
       std::string canon;
