@@ -62,6 +62,26 @@ void Seed(Regs& r, uint16_t ax, bool carry) {
   r.flags = uint16_t(0x0ED6 | (carry ? 1 : 0));  // IF DF OF ZF SF PF AF, TF clear
 }
 
+// The request reached DOS as the client made it: every register, all 32
+// bits, the segments, SS:SP at the interrupt frame, and the flags as the
+// processor delivers them (IF and TF clear).
+void ExpectHandedOn(const DosArrival& a, const Regs& seeded) {
+  EXPECT_EQ(a.in.eax, seeded.eax);
+  EXPECT_EQ(a.in.ebx, seeded.ebx);
+  EXPECT_EQ(a.in.ecx, seeded.ecx);
+  EXPECT_EQ(a.in.edx, seeded.edx);
+  EXPECT_EQ(a.in.esi, seeded.esi);
+  EXPECT_EQ(a.in.edi, seeded.edi);
+  EXPECT_EQ(a.in.ebp, seeded.ebp);
+  EXPECT_EQ(a.in.esp, seeded.esp - 6) << "SS:SP at the interrupt frame";
+  EXPECT_EQ(a.in.ss, seeded.ss);
+  EXPECT_EQ(a.in.ds, seeded.ds);
+  EXPECT_EQ(a.in.es, seeded.es);
+  EXPECT_EQ(a.in.fs, seeded.fs);
+  EXPECT_EQ(a.in.gs, seeded.gs);
+  EXPECT_EQ(a.in.eflags & 0xFFFF, seeded.flags & ~0x0300u) << std::hex << a.in.eflags;
+}
+
 TEST_F(ZotResident, EveryRouteHandsTheCallersRequestOn) {
   enum Route { NotResident, Busy, Captured };
   for (Route route : {NotResident, Busy, Captured}) {
@@ -87,20 +107,7 @@ TEST_F(ZotResident, EveryRouteHandsTheCallersRequestOn) {
       ASSERT_EQ(got, want);
 
       const DosArrival& a = cr.arrivals.back();
-      EXPECT_EQ(a.in.eax, seeded.eax);
-      EXPECT_EQ(a.in.ebx, seeded.ebx);
-      EXPECT_EQ(a.in.ecx, seeded.ecx);
-      EXPECT_EQ(a.in.edx, seeded.edx);
-      EXPECT_EQ(a.in.esi, seeded.esi);
-      EXPECT_EQ(a.in.edi, seeded.edi);
-      EXPECT_EQ(a.in.ebp, seeded.ebp);
-      EXPECT_EQ(a.in.esp, seeded.esp - 6) << "SS:SP at the interrupt frame";
-      EXPECT_EQ(a.in.ss, seeded.ss);
-      EXPECT_EQ(a.in.ds, seeded.ds);
-      EXPECT_EQ(a.in.es, seeded.es);
-      EXPECT_EQ(a.in.fs, seeded.fs);
-      EXPECT_EQ(a.in.gs, seeded.gs);
-      EXPECT_EQ(a.in.eflags & 0xFFFF, seeded.flags & ~0x0300u) << std::hex << a.in.eflags;
+      ExpectHandedOn(a, seeded);
       EXPECT_EQ(a.frameIp, 0x102);
       EXPECT_EQ(a.frameCs, seeded.cs);
       EXPECT_EQ(a.frameFlags, seeded.flags);
@@ -367,20 +374,7 @@ TEST_F(ZotResident, CopyGuardRefusesOrPassesWithTheCallersRegisters) {
       EXPECT_EQ(f.flags & 0x0FFF, seeded.flags | 1) << "the caller's flags, CF set";
       EXPECT_EQ(*b.dos().FileBytes("C:\\MISSION\\M01.QMF"), std::vector<uint8_t>({'m', 'i', 's', 's', 'i', 'o', 'n'}));
     } else {
-      const DosArrival& a = cr.arrivals.back();
-      EXPECT_EQ(a.in.eax, seeded.eax);
-      EXPECT_EQ(a.in.ebx, seeded.ebx);
-      EXPECT_EQ(a.in.ecx, seeded.ecx);
-      EXPECT_EQ(a.in.edx, seeded.edx);
-      EXPECT_EQ(a.in.esi, seeded.esi);
-      EXPECT_EQ(a.in.edi, seeded.edi);
-      EXPECT_EQ(a.in.ebp, seeded.ebp);
-      EXPECT_EQ(a.in.esp, seeded.esp - 6);
-      EXPECT_EQ(a.in.ds, seeded.ds);
-      EXPECT_EQ(a.in.es, seeded.es);
-      EXPECT_EQ(a.in.fs, seeded.fs);
-      EXPECT_EQ(a.in.gs, seeded.gs);
-      EXPECT_EQ(a.in.eflags & 0xFFFF, seeded.flags & ~0x0300u);
+      ExpectHandedOn(cr.arrivals.back(), seeded);
       if (c.letter) EXPECT_EQ(b.dos().Peek8(Linear(cr.psp, 0x800)), c.letter);
       EXPECT_EQ(ToneOuts(b.ports()).empty(), c.letter != 'C') << "a tone only for a served open";
     }

@@ -45,6 +45,15 @@ protected:
         PspSegment = Host::ProgramSegment;
         DosVersion = uint16_t(config.versionMajor | config.versionMinor << 8);
     }
+    // Boot with the CD-ROM extensions (or none) naming `cds`, under DOS
+    // `major`.
+    void BootWithCds(bool extensions, const std::vector<uint8_t>& cds, uint8_t major) {
+        dosmodel::Config config;
+        config.cdromExtensions = extensions;
+        config.cdromDrives = cds;
+        Boot(config);
+        DosVersion = major;
+    }
     void AddFiles(const std::string& dir, int count) {
         for (int i = 0; i < count; ++i) (*dos)->AddFile(dir + "\\" + LongName(i), "x");
     }
@@ -136,11 +145,7 @@ TEST_F(ScanTest, SaysWhenItServesNothingOrKnowsNoCd) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        dosmodel::Config config;
-        config.cdromExtensions = c.extensions;
-        config.cdromDrives = c.cds;
-        Boot(config);
-        DosVersion = c.major;
+        BootWithCds(c.extensions, c.cds, c.major);
         (*dos)->AddFile("E:\\MISSION\\M01.QMF", "x");
         Scan("e");
         EXPECT_EQ(exited, c.refused);
@@ -203,11 +208,7 @@ TEST_F(ScanTest, ServesTheDrivesTheModelsExtensionsName) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        dosmodel::Config config;
-        config.cdromExtensions = c.extensions;
-        config.cdromDrives = c.cds;
-        Boot(config);
-        DosVersion = c.major;
+        BootWithCds(c.extensions, c.cds, c.major);
         if (!c.vector) (*dos)->SetVector(0x2F, {0, 0});
         (*dos)->AddFile(c.drive + ":\\MISSION\\M01.QMF", "x");
         Scan(c.drive);
